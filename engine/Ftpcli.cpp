@@ -1,0 +1,1737 @@
+#include "Ftpcli.h"
+
+#include "Clock.h"
+#include "LocalStream.h"
+#include "NameCodec.h"
+#include "WSocket.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+constexpr qint64 DataRcvSize = 2048;
+constexpr qint64 DataSendSize = 1514;
+// The sending routine keeps at most this much queued on the data socket.
+constexpr qint64 SendHighWater = 1024 * 1024;
+
+constexpr int ExitReady = 0x52454459;
+constexpr int ExitTimer = 0x54494D45;
+
+const QString PassMask = "****";
+
+qint64 Now() { return TClock::Instance().TickMs(); }
+
+bool HoldsLineBreak(const QString& s) { return s.contains(QChar('\r')) || s.contains(QChar('\n')); }
+
+TLocalStream::Lock LockFor(TFtpShareMode m, bool writing)
+{
+    switch (m) {
+    case ftpShareExclusive:
+    case ftpShareDenyRead:
+        return TLocalStream::LockExclusive;
+    case ftpShareDenyWrite:
+        return writing ? TLocalStream::LockExclusive : TLocalStream::LockShared;
+    default:
+        return TLocalStream::LockNone;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Creation and properties
+
+TCustomFtpCli::TCustomFtpCli(QObject* parent)
+    : QObject(parent)
+{
+    m_control = new TWSocket(this);
+    m_data = new TWSocket(this);
+    m_control->OnSessionConnected = [this](TWSocket&, int e) { Guard([&] { ControlSessionConnected(e); }); };
+    m_control->OnDataAvailable = [this](TWSocket&, int e) { Guard([&] { ControlDataAvailable(e); }); };
+    m_control->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { ControlSessionClosed(e); }); };
+    m_control->OnDnsLookupDone = [this](TWSocket&, int e) { Guard([&] { ControlDnsLookupDone(e); }); };
+    m_okCodes.fill(0);
+}
+
+TCustomFtpCli::~TCustomFtpCli()
+{
+    m_control->OnSessionClosed = nullptr;
+    m_control->OnDataAvailable = nullptr;
+    UnbindData();
+    m_stream.reset();
+}
+
+void TCustomFtpCli::SetConnectionType(TFtpConnectionType v)
+{
+    if (m_sessionOpen) {
+        HandleError("FTP component connected");
+        return;
+    }
+    for (TWSocket* s : {m_control, m_data}) {
+        switch (v) {
+        case ftpSocks4:
+        case ftpSocks4A:
+        case ftpSocks5:
+            s->SetSocksEnabled(true);
+            s->SetSocksLevel(v == ftpSocks4 ? "4" : v == ftpSocks4A ? "4A" : "5");
+            s->SetSocksAuthentication(socksAuthenticateUsercode);
+            break;
+        default:
+            s->SetSocksEnabled(false);
+            break;
+        }
+    }
+    switch (v) {
+    case ftpProxy:
+    case ftpSocks4:
+    case ftpSocks4A:
+    case ftpSocks5:
+        m_connectionType = v;
+        m_passive = true;
+        break;
+    default:
+        m_connectionType = ftpDirect;
+        break;
+    }
+}
+
+QString TCustomFtpCli::SocksPassword() const { return m_control->SocksPassword(); }
+void TCustomFtpCli::SetSocksPassword(const QString& v)
+{
+    m_control->SetSocksPassword(v);
+    m_data->SetSocksPassword(v);
+}
+QString TCustomFtpCli::SocksPort() const { return m_control->SocksPort(); }
+void TCustomFtpCli::SetSocksPort(const QString& v)
+{
+    m_control->SetSocksPort(v);
+    m_data->SetSocksPort(v);
+}
+QString TCustomFtpCli::SocksServer() const { return m_control->SocksServer(); }
+void TCustomFtpCli::SetSocksServer(const QString& v)
+{
+    m_control->SetSocksServer(v);
+    m_data->SetSocksServer(v);
+}
+QString TCustomFtpCli::SocksUserCode() const { return m_control->SocksUsercode(); }
+void TCustomFtpCli::SetSocksUserCode(const QString& v)
+{
+    m_control->SetSocksUsercode(v);
+    m_data->SetSocksUsercode(v);
+}
+
+void TCustomFtpCli::SetPassive(bool v) { m_passive = (m_connectionType == ftpDirect) ? v : true; }
+
+bool TCustomFtpCli::CheckReady()
+{
+    if (m_state == ftpReady || m_state == ftpInternalReady)
+        return true;
+    HandleError("FTP not ready");
+    return false;
+}
+
+bool TCustomFtpCli::Connected() const { return m_control->State() != wsClosed; }
+
+QString TCustomFtpCli::TransferSpeed() const
+{
+    if (m_startTime == 0)
+        return QString();
+    const qint64 ms = Now() - m_startTime;
+    if (ms <= 0)
+        return QString();
+    return QString::number(m_byteCount * 1024 / ms);
+}
+
+// ---------------------------------------------------------------------------
+// Machinery
+
+void TCustomFtpCli::SetState(TFtpState s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    if (OnStateChange)
+        OnStateChange(*this);
+    if (m_state == ftpReady && m_waitLoop)
+        m_waitLoop->exit(ExitReady);
+}
+
+void TCustomFtpCli::Guard(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        bool canClose = true;
+        if (OnBgException) {
+            try {
+                OnBgException(*this, e, canClose);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void TCustomFtpCli::HandleError(const QString& msg)
+{
+    m_refused = true;
+    m_refusal = msg;
+    if (OnError) {
+        QString m = msg;
+        OnError(*this, m);
+        return;
+    }
+    throw FtpException(msg);
+}
+
+bool TCustomFtpCli::CommandSafe(const QString& cmd)
+{
+    if (!HoldsLineBreak(cmd))
+        return true;
+    HandleError("Command refused: it holds a line break (CR or LF)");
+    return false;
+}
+
+void TCustomFtpCli::SetErrorMessage()
+{
+    if (m_errorMessage.isEmpty())
+        m_errorMessage = m_lastResponse;
+}
+
+void TCustomFtpCli::SetErrorText(const QString& text)
+{
+    if (m_errorMessage.isEmpty())
+        m_errorMessage = text;
+}
+
+void TCustomFtpCli::Display(const QString& line)
+{
+    if (!OnDisplay)
+        return;
+    QString m = line;
+    OnDisplay(*this, m);
+}
+
+bool TCustomFtpCli::SendCommand(const QString& cmd)
+{
+    QString c = cmd;
+    if (OnCommand)
+        OnCommand(*this, c);
+    if (HoldsLineBreak(c)) {
+        Display("! Command refused: it holds a line break (CR or LF)");
+        return false;
+    }
+    if (c.startsWith("PASS ", Qt::CaseInsensitive))
+        Display("> " + c.left(5) + PassMask);
+    else
+        Display("> " + c);
+    if (m_control->State() == wsConnected)
+        m_control->SendStr(NameCodec::Encode(c));
+    return true;
+}
+
+// Sends a command whose step has started; a command that may not go out ends
+// the request instead of leaving it waiting for a reply that cannot come.
+bool TCustomFtpCli::SendOrFail(const QString& cmd)
+{
+    if (SendCommand(cmd))
+        return true;
+    m_next = nullptr;
+    m_requestResult = 500;
+    m_statusCode = 500;
+    SetErrorText("500 Command refused: it holds a line break (CR or LF)");
+    TriggerRequestDone(500);
+    return false;
+}
+
+void TCustomFtpCli::ExecAsync(TFtpRequest rq, TFtpFct fct, const QString& cmd, std::initializer_list<int> okCodes,
+                              Handler after)
+{
+    if (!CheckReady())
+        return;
+    if (!m_sessionOpen) {
+        HandleError("FTP component not connected");
+        return;
+    }
+    if (!CommandSafe(cmd))
+        return;
+    if (!m_highLevelFlag)
+        m_requestType = rq;
+    m_okCodes.fill(0);
+    int i = 0;
+    for (int c : okCodes) {
+        if (i >= 16)
+            break;
+        m_okCodes[size_t(i++)] = c;
+    }
+    m_requestDoneFlag = false;
+    m_requestResult = 0;
+    m_next = &TCustomFtpCli::StandardJudge;
+    m_doneAsync = after;
+    m_lastCmd = fct;
+    m_dataStep = false;
+    SetState(ftpWaitingResponse);
+    SendOrFail(cmd);
+}
+
+void TCustomFtpCli::StandardJudge()
+{
+    Display("< " + m_lastResponse);
+    if (m_okCodes[0] != 0) {
+        size_t i = 0;
+        while (m_okCodes[i] != 0 && m_okCodes[i] != m_statusCode)
+            ++i;
+        if (m_okCodes[i] != 0) {
+            m_requestResult = 0;
+        } else {
+            m_requestResult = m_statusCode;
+            SetErrorMessage();
+        }
+    } else if (m_statusCode < 500) {
+        m_requestResult = 0;
+    } else {
+        m_requestResult = m_statusCode;
+        SetErrorMessage();
+    }
+    if (m_passive && m_statusCode == 227)
+        m_pasvResponse = m_lastResponse;
+    if (m_requestResult == 0)
+        InterpretReply();
+    if (m_doneAsync) {
+        Handler h = m_doneAsync;
+        m_doneAsync = nullptr;
+        (this->*h)();
+    } else {
+        TriggerRequestDone(m_requestResult);
+    }
+}
+
+void TCustomFtpCli::InterpretReply()
+{
+    const QString& r = m_lastResponse;
+    int p = 0;
+    while (p < r.size() && r.at(p).isDigit())
+        ++p;
+    switch (m_lastCmd) {
+    case ftpFctSize: {
+        while (p < r.size() && r.at(p) == QChar(' '))
+            ++p;
+        int q = p;
+        while (q < r.size() && r.at(q).isDigit())
+            ++q;
+        bool ok = false;
+        const qint64 n = r.mid(p, q - p).toLongLong(&ok);
+        m_sizeResult = ok ? n : 0;
+        break;
+    }
+    case ftpFctCwd:
+    case ftpFctMkd:
+    case ftpFctPwd:
+    case ftpFctCDup: {
+        QString dir;
+        int q = r.indexOf(QChar('"'), p);
+        if (q >= 0) {
+            ++q;
+            while (q < r.size()) {
+                if (r.at(q) == QChar('"')) {
+                    if (q + 1 < r.size() && r.at(q + 1) == QChar('"')) {
+                        dir.append(QChar('"'));
+                        q += 2;
+                        continue;
+                    }
+                    break;
+                }
+                dir.append(r.at(q));
+                ++q;
+            }
+        }
+        m_dirResult = dir;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TCustomFtpCli::TriggerRequestDone(int error)
+{
+    if (m_requestDoneFlag)
+        return;
+    m_requestDoneFlag = true;
+    if (error == 0 && m_continuation) {
+        if (m_state != ftpAbort)
+            SetState(ftpInternalReady);
+        (this->*m_continuation)();
+        return;
+    }
+    m_continuation = nullptr;
+    m_fctSet = 0;
+    m_next = nullptr;
+    m_dataStep = false;
+    m_endError = quint16(error);
+    ReleaseStream();
+    if (m_data->State() != wsClosed)
+        CloseData();
+    if (m_highLevelFlag && m_savedCode != -1) {
+        m_lastResponse = m_savedResponse;
+        m_statusCode = m_savedCode;
+    }
+    m_highLevelFlag = false;
+    SetState(ftpReady);
+    PostRequestDone(quint16(error));
+}
+
+void TCustomFtpCli::PostRequestDone(quint16 error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, error] {
+            Guard([&] {
+                if (OnRequestDone)
+                    OnRequestDone(*this, m_requestType, error);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Multi-step requests
+
+void TCustomFtpCli::HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct> steps)
+{
+    unsigned set = 0;
+    for (TFtpFct f : steps)
+        set |= 1u << f;
+    if (m_sessionOpen && (set & (1u << ftpFctOpen))) {
+        HandleError("FTP component already connected");
+        return;
+    }
+    if (!CheckReady())
+        return;
+    m_savedCode = -1;
+    m_savedResponse.clear();
+    m_requestType = rq;
+    m_requestResult = 0;
+    m_highLevelResult = 0;
+    m_fctPrev = ftpFctNone;
+    m_fctSet = set;
+    m_highLevelFlag = true;
+    m_lastResponse.clear();
+    m_errorMessage.clear();
+    m_pendingLine.clear();
+    NextExecAction();
+}
+
+void TCustomFtpCli::NextExecAction()
+{
+    if (m_state == ftpAbort) {
+        m_fctSet = 0;
+        m_highLevelResult = 426;
+        m_errorMessage = "426 Operation aborted.";
+    }
+    m_continuation = &TCustomFtpCli::NextExecAction;
+    if (m_requestResult != 0) {
+        m_highLevelResult = m_requestResult;
+        if (InSet(ftpFctQuit) && m_fctPrev != ftpFctQuit)
+            m_fctSet = 1u << ftpFctQuit;
+        else
+            m_fctSet = 0;
+    }
+    if (m_requestResult == 0)
+        InterpretReply();
+
+    static const TFtpFct order[] = {ftpFctOpen,   ftpFctUser,    ftpFctPass,  ftpFctCwd,  ftpFctCDup, ftpFctTypeSet,
+                                    ftpFctPort,   ftpFctRest,    ftpFctGet,   ftpFctPut,  ftpFctAppend, ftpFctDir,
+                                    ftpFctLs,     ftpFctSyst,    ftpFctMkd,   ftpFctRmd,  ftpFctRenFrom, ftpFctRenTo,
+                                    ftpFctSize,   ftpFctDele,    ftpFctPwd,   ftpFctQuote, ftpFctQuit};
+    for (TFtpFct f : order) {
+        if (!InSet(f))
+            continue;
+        m_fctSet &= ~(1u << f);
+        if (f == ftpFctPass && !(m_fctPrev != ftpFctUser || m_statusCode == 331))
+            continue;
+        if (f == ftpFctCwd && m_hostDirName.isEmpty())
+            continue;
+        if (f == ftpFctGet && !(m_fctPrev == ftpFctRest && m_resumeAt >= 0 && m_statusCode == 350))
+            m_resumeAt = 0;
+        if (f == ftpFctQuit) {
+            m_savedResponse = m_lastResponse;
+            m_savedCode = m_statusCode;
+        }
+        RunStep(f);
+        return;
+    }
+    m_continuation = nullptr;
+    m_requestDoneFlag = false;
+    TriggerRequestDone(m_highLevelResult);
+}
+
+void TCustomFtpCli::RunStep(TFtpFct f)
+{
+    const bool first = (m_fctPrev == ftpFctNone);
+    m_fctPrev = f;
+    m_refused = false;
+    bool threw = false;
+    QString thrown;
+    try {
+        switch (f) {
+        case ftpFctOpen:
+            OpenAsync();
+            break;
+        case ftpFctUser:
+            UserAsync();
+            break;
+        case ftpFctPass:
+            PassAsync();
+            break;
+        case ftpFctCwd:
+            CwdAsync();
+            break;
+        case ftpFctCDup:
+            CDupAsync();
+            break;
+        case ftpFctTypeSet:
+            TypeSetAsync();
+            break;
+        case ftpFctPort:
+            PortAsync();
+            break;
+        case ftpFctRest:
+            RestAsync();
+            break;
+        case ftpFctGet:
+        case ftpFctDir:
+        case ftpFctLs:
+            DownloadStep(f);
+            break;
+        case ftpFctPut:
+            UploadStep(false);
+            break;
+        case ftpFctAppend:
+            UploadStep(true);
+            break;
+        case ftpFctSyst:
+            SystAsync();
+            break;
+        case ftpFctMkd:
+            MkdAsync();
+            break;
+        case ftpFctRmd:
+            RmdAsync();
+            break;
+        case ftpFctRenFrom:
+            RenFromAsync();
+            break;
+        case ftpFctRenTo:
+            RenToAsync();
+            break;
+        case ftpFctSize:
+            SizeAsync();
+            break;
+        case ftpFctDele:
+            DeleAsync();
+            break;
+        case ftpFctPwd:
+            PwdAsync();
+            break;
+        case ftpFctQuote:
+            QuoteAsync();
+            break;
+        case ftpFctQuit:
+            QuitAsync();
+            break;
+        case ftpFctNone:
+            break;
+        }
+    } catch (const FtpException& e) {
+        threw = true;
+        thrown = e.Message();
+    }
+    if (m_refused) {
+        if (first) {
+            // Nothing went out: the request never started.
+            m_highLevelFlag = false;
+            m_continuation = nullptr;
+            m_fctSet = 0;
+        } else {
+            // A later step cannot start: end the request instead of leaving
+            // it half done with nobody to finish it.
+            m_continuation = nullptr;
+            m_fctSet = 0;
+            SetErrorText(m_refusal);
+            m_requestDoneFlag = false;
+            TriggerRequestDone(500);
+        }
+    }
+    if (threw)
+        throw FtpException(thrown);
+}
+
+// ---------------------------------------------------------------------------
+// Control connection
+
+void TCustomFtpCli::ControlDnsLookupDone(int error)
+{
+    if (m_state != ftpDnsLookup)
+        return;
+    if (error) {
+        m_lastResponse = QString("500 %1 (Winsock error #%2)").arg(SocketErrorDesc(error)).arg(error);
+        m_statusCode = 500;
+        m_requestResult = 500;
+        SetErrorMessage();
+        TriggerRequestDone(error);
+        return;
+    }
+    m_control->SetAddr(m_control->DnsResult());
+    m_control->SetProto("tcp");
+    m_control->SetPort(m_port);
+    SetState(ftpWaitingBanner);
+    try {
+        m_control->Connect();
+    } catch (const ESocketException& e) {
+        m_lastResponse = QString("500 %1: %2").arg(ESocketException::ClassName(), QString::fromStdString(e.what()));
+        m_statusCode = 500;
+        m_requestResult = 500;
+        SetErrorMessage();
+        TriggerRequestDone(500);
+    }
+}
+
+void TCustomFtpCli::ControlSessionConnected(int error)
+{
+    if (error) {
+        m_lastResponse = QString("500 %1 (Winsock error #%2)").arg(SocketErrorDesc(error)).arg(error);
+        m_statusCode = 500;
+        m_requestResult = 500;
+        SetErrorMessage();
+        m_continuation = nullptr;
+        TriggerRequestDone(error);
+        m_control->Close();
+        SetState(ftpReady);
+        return;
+    }
+    m_sessionOpen = true;
+}
+
+void TCustomFtpCli::ControlSessionClosed(int error)
+{
+    if (m_sessionOpen) {
+        m_sessionOpen = false;
+        if (m_state != ftpAbort)
+            SetState(ftpNotConnected);
+        if (OnSessionClosed)
+            OnSessionClosed(*this, quint16(error));
+    }
+    if (m_state != ftpAbort)
+        SetState(ftpInternalReady);
+    // A request cut off before its final reply has failed, whatever the
+    // last reply said; only QUIT expects the server to hang up.
+    if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_requestResult == 0
+        && !(m_dataStep && m_transferEnded)) {
+        m_requestResult = 426;
+        m_statusCode = 426;
+        SetErrorText("426 Connection closed before the final reply");
+        Display("! Connection closed before the final reply");
+    }
+    m_quitClosing = false;
+    TriggerRequestDone(m_requestResult);
+}
+
+void TCustomFtpCli::ControlDataAvailable(int)
+{
+    const qint64 room = RcvBufSize - 1 - m_rcvCount;
+    if (room <= 0)
+        return;
+    const qint64 len = m_control->Receive(m_rcvBuf.data() + m_rcvCount, room);
+    if (len == 0) {
+        m_control->Close();
+        return;
+    }
+    if (len < 0)
+        return;
+    m_rcvCount += int(len);
+    m_rcvBuf[size_t(m_rcvCount)] = 0;
+
+    const bool acceptLF = m_options.Contains(ftpAcceptLF);
+    while (m_rcvCount > 0) {
+        const char* buf = m_rcvBuf.data();
+        int end = -1;     // index of the first byte of the line end
+        int endLen = 0;
+        if (acceptLF) {
+            const void* lf = std::memchr(buf, '\n', size_t(m_rcvCount));
+            if (lf) {
+                end = int(static_cast<const char*>(lf) - buf);
+                endLen = 1;
+            }
+        } else {
+            for (int i = 0; i + 1 < m_rcvCount; ++i)
+                if (buf[i] == '\r' && buf[i + 1] == '\n') {
+                    end = i;
+                    endLen = 2;
+                    break;
+                }
+        }
+        if (end < 0) {
+            if (m_rcvCount < RcvBufSize - 1)
+                break;
+            // A line longer than the buffer: hand it on in pieces rather
+            // than stall with a full buffer.
+            end = m_rcvCount;
+            endLen = 0;
+        }
+        int textLen = end;
+        while (textLen > 0 && (buf[textLen - 1] == '\r' || buf[textLen - 1] == '\n'))
+            --textLen;
+        const QByteArray raw(buf, textLen);
+        const int consumed = end + endLen;
+        std::memmove(m_rcvBuf.data(), m_rcvBuf.data() + consumed, size_t(m_rcvCount - consumed));
+        m_rcvCount -= consumed;
+        m_rcvBuf[size_t(m_rcvCount)] = 0;
+
+        m_lastResponse = NameCodec::Decode(raw);
+        if (OnResponse)
+            OnResponse(*this);
+        bool stop = false;
+        ProcessLine(stop);
+        if (stop || m_control->State() != wsConnected)
+            break;
+    }
+}
+
+void TCustomFtpCli::ProcessLine(bool& stop)
+{
+    const QString& line = m_lastResponse;
+    bool final = false;
+    if (!line.isEmpty() && line.at(0).isDigit() && line.at(0).unicode() < 128) {
+        int p = 0;
+        int code = 0;
+        while (p < line.size() && line.at(p).unicode() >= '0' && line.at(p).unicode() <= '9') {
+            if (code < 100000)
+                code = code * 10 + (line.at(p).unicode() - '0');
+            ++p;
+        }
+        m_statusCode = code;
+        final = !(p < line.size() && line.at(p) == QChar('-'));
+    }
+    switch (m_state) {
+    case ftpWaitingBanner:
+        Display("< " + line);
+        if (!final)
+            return;
+        if (m_statusCode == 220) {
+            SetState(ftpConnected);
+            if (OnSessionConnected)
+                OnSessionConnected(*this, 0);
+            TriggerRequestDone(0);
+        } else {
+            SetErrorMessage();
+            m_requestResult = m_statusCode;
+            stop = true;
+            m_control->Close();
+        }
+        return;
+    case ftpWaitingResponse:
+        if (!final)
+            return;
+        if (!m_next) {
+            HandleError("Program error: FNext is nil");
+            return;
+        }
+        (this->*m_next)();
+        return;
+    default:
+        Display("< " + line);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Single-step requests
+
+void TCustomFtpCli::OpenAsync()
+{
+    if (!CheckReady())
+        return;
+    if (m_sessionOpen) {
+        HandleError("FTP component already connected");
+        return;
+    }
+    if (!m_highLevelFlag)
+        m_requestType = ftpOpenAsync;
+    m_requestDoneFlag = false;
+    m_rcvCount = 0;
+    m_requestResult = 0;
+    m_quitClosing = false;
+    m_lastCmd = ftpFctOpen;
+    m_dataStep = false;
+    SetState(ftpDnsLookup);
+    m_control->DnsLookup(m_connectionType == ftpProxy ? m_proxyServer : m_hostName);
+}
+
+void TCustomFtpCli::UserAsync()
+{
+    if (m_userName.isEmpty()) {
+        HandleError("UserName emtpy");
+        return;
+    }
+    QString cmd = "USER " + m_userName;
+    if (m_connectionType == ftpProxy)
+        cmd += "@" + m_hostName;
+    ExecAsync(ftpUserAsync, ftpFctUser, cmd, {331, 230});
+}
+
+void TCustomFtpCli::PassAsync()
+{
+    if (m_passWord.isEmpty()) {
+        HandleError("Password emtpy");
+        return;
+    }
+    ExecAsync(ftpPassAsync, ftpFctPass, "PASS " + m_passWord, {230});
+}
+
+void TCustomFtpCli::CwdAsync()
+{
+    if (m_hostDirName.isEmpty()) {
+        HandleError("HostDirName emtpy");
+        return;
+    }
+    ExecAsync(ftpCwdAsync, ftpFctCwd, "CWD " + m_hostDirName, {200, 250, 257});
+}
+
+void TCustomFtpCli::CDupAsync() { ExecAsync(ftpCDupAsync, ftpFctCDup, "CDUP", {250}); }
+void TCustomFtpCli::PwdAsync() { ExecAsync(ftpPwdAsync, ftpFctPwd, "PWD", {250, 257}); }
+void TCustomFtpCli::TypeSetAsync()
+{
+    ExecAsync(ftpTypeSetAsync, ftpFctTypeSet, QString("TYPE ") + QChar(m_type), {200});
+}
+void TCustomFtpCli::TypeBinaryAsync()
+{
+    SetBinary(true);
+    TypeSetAsync();
+}
+void TCustomFtpCli::TypeAsciiAsync()
+{
+    SetBinary(false);
+    TypeSetAsync();
+}
+void TCustomFtpCli::SystAsync() { ExecAsync(ftpSystAsync, ftpFctSyst, "SYST", {215}); }
+void TCustomFtpCli::MkdAsync() { ExecAsync(ftpMkdAsync, ftpFctMkd, "MKD " + m_hostFileName, {257}); }
+void TCustomFtpCli::RmdAsync() { ExecAsync(ftpRmdAsync, ftpFctRmd, "RMD " + m_hostFileName, {250, 257}); }
+void TCustomFtpCli::DeleAsync() { ExecAsync(ftpDeleAsync, ftpFctDele, "DELE " + m_hostFileName, {250, 257}); }
+void TCustomFtpCli::RenFromAsync()
+{
+    ExecAsync(ftpRenFromAsync, ftpFctRenFrom, "RNFR " + m_hostFileName, {350});
+}
+void TCustomFtpCli::RenToAsync()
+{
+    ExecAsync(ftpRenToAsync, ftpFctRenTo, "RNTO " + m_localFileName, {200, 250, 257});
+}
+void TCustomFtpCli::SizeAsync()
+{
+    if (!CheckReady())
+        return;
+    m_sizeResult = 0;
+    ExecAsync(ftpSizeAsync, ftpFctSize, "SIZE " + m_hostFileName, {213});
+}
+void TCustomFtpCli::QuoteAsync() { ExecAsync(ftpQuoteAsync, ftpFctQuote, m_localFileName, {}); }
+
+void TCustomFtpCli::QuitAsync()
+{
+    if (!CheckReady())
+        return;
+    ReleaseStream();
+    ExecAsync(ftpQuitAsync, ftpFctQuit, "QUIT", {221}, &TCustomFtpCli::QuitAfter);
+}
+
+void TCustomFtpCli::QuitAfter()
+{
+    m_quitClosing = true;
+    m_control->Close();
+    // Close() reports the close, which ends the request; should the
+    // connection already be gone, end it here.
+    if (!m_requestDoneFlag) {
+        m_quitClosing = false;
+        TriggerRequestDone(m_requestResult);
+    }
+}
+
+void TCustomFtpCli::RestAsync()
+{
+    if (!CheckReady())
+        return;
+    if (!m_sessionOpen) {
+        HandleError("FTP component not connected");
+        return;
+    }
+    if (m_requestType != ftpRestPutAsync && m_requestType != ftpRestartPutAsync
+        && !m_options.Contains(ftpNoAutoResumeAt))
+        m_resumeAt = TLocalStream::FileSize(m_localFileName);
+    if (m_resumeAt <= 0) {
+        if (!m_highLevelFlag)
+            m_requestType = ftpRestAsync;
+        m_lastCmd = ftpFctRest;
+        m_requestDoneFlag = false;
+        m_requestResult = 0;
+        TriggerRequestDone(0);
+        return;
+    }
+    ExecAsync(ftpRestAsync, ftpFctRest, "REST " + QString::number(m_resumeAt), {});
+}
+
+void TCustomFtpCli::PortAsync()
+{
+    if (!CheckReady())
+        return;
+    if (!m_sessionOpen) {
+        HandleError("FTP component not connected");
+        return;
+    }
+    UnbindData();
+    m_data->Abort();
+    m_data->SetProto("tcp");
+    m_data->SetAddr("0.0.0.0");
+    m_data->SetPort("0");
+    QString cmd;
+    if (m_passive) {
+        m_pasvResponse.clear();
+        cmd = "PASV";
+    } else {
+        m_data->SetLingerOnOff(true);
+        m_data->SetLingerTime(10);
+        try {
+            m_data->Listen();
+        } catch (const ESocketException& e) {
+            HandleError(QString("Unable to listen for a data connection: %1").arg(QString::fromStdString(e.what())));
+            return;
+        }
+        const quint16 port = m_data->GetXPort();
+        const QHostAddress local(m_control->GetXAddr());
+        bool isV4 = false;
+        const quint32 ip = local.toIPv4Address(&isV4);
+        if (!isV4) {
+            m_data->Abort();
+            HandleError("Active mode needs an IPv4 control connection; use passive mode");
+            return;
+        }
+        if (QHostAddress(m_control->Addr()) == QHostAddress::LocalHost)
+            cmd = QString::asprintf("PORT 127,0,0,1,%d,%d", port >> 8, port & 0xFF);
+        else
+            cmd = QString::asprintf("PORT %u,%u,%u,%u,%d,%d", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+                                    ip & 0xFF, port >> 8, port & 0xFF);
+    }
+    m_byteCount = 0;
+    ExecAsync(ftpPortAsync, ftpFctPort, cmd, {200, 227});
+}
+
+// ---------------------------------------------------------------------------
+// Multi-step requests
+
+void TCustomFtpCli::ConnectAsync() { HighLevelAsync(ftpConnectAsync, {ftpFctOpen, ftpFctUser, ftpFctPass}); }
+void TCustomFtpCli::ReceiveAsync()
+{
+    HighLevelAsync(ftpReceiveAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctTypeSet, ftpFctPort,
+                                     ftpFctGet, ftpFctQuit});
+}
+void TCustomFtpCli::GetAsync() { HighLevelAsync(ftpGetAsync, {ftpFctPort, ftpFctGet}); }
+void TCustomFtpCli::RestGetAsync() { HighLevelAsync(ftpRestGetAsync, {ftpFctPort, ftpFctRest, ftpFctGet}); }
+void TCustomFtpCli::RestartGetAsync()
+{
+    HighLevelAsync(ftpRestartGetAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctTypeSet, ftpFctPort,
+                                        ftpFctRest, ftpFctGet, ftpFctQuit});
+}
+void TCustomFtpCli::PutAsync() { HighLevelAsync(ftpPutAsync, {ftpFctPort, ftpFctPut}); }
+void TCustomFtpCli::AppendAsync() { HighLevelAsync(ftpAppendAsync, {ftpFctPort, ftpFctAppend}); }
+void TCustomFtpCli::RestPutAsync() { HighLevelAsync(ftpRestPutAsync, {ftpFctPort, ftpFctRest, ftpFctPut}); }
+void TCustomFtpCli::RestartPutAsync()
+{
+    HighLevelAsync(ftpRestartPutAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctTypeSet, ftpFctPort,
+                                        ftpFctRest, ftpFctPut, ftpFctQuit});
+}
+void TCustomFtpCli::TransmitAsync()
+{
+    HighLevelAsync(ftpTransmitAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctTypeSet, ftpFctPort,
+                                      ftpFctPut, ftpFctQuit});
+}
+void TCustomFtpCli::AppendFileAsync()
+{
+    HighLevelAsync(ftpTransmitAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctTypeSet, ftpFctPort,
+                                      ftpFctAppend, ftpFctQuit});
+}
+void TCustomFtpCli::DirAsync()
+{
+    m_pendingLine.clear();
+    HighLevelAsync(ftpDirAsync, {ftpFctPort, ftpFctDir});
+}
+void TCustomFtpCli::DirectoryAsync()
+{
+    HighLevelAsync(ftpDirectoryAsync,
+                   {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctPort, ftpFctDir, ftpFctQuit});
+}
+void TCustomFtpCli::LsAsync() { HighLevelAsync(ftpLsAsync, {ftpFctPort, ftpFctLs}); }
+void TCustomFtpCli::ListAsync()
+{
+    HighLevelAsync(ftpListAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctPort, ftpFctLs, ftpFctQuit});
+}
+void TCustomFtpCli::SystemAsync()
+{
+    HighLevelAsync(ftpSystemAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctSyst, ftpFctQuit});
+}
+void TCustomFtpCli::FileSizeAsync()
+{
+    HighLevelAsync(ftpSizeAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctSize, ftpFctQuit});
+}
+void TCustomFtpCli::MkdirAsync()
+{
+    HighLevelAsync(ftpMkdirAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctMkd, ftpFctQuit});
+}
+void TCustomFtpCli::RmdirAsync()
+{
+    HighLevelAsync(ftpRmdirAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctRmd, ftpFctQuit});
+}
+void TCustomFtpCli::DeleteAsync()
+{
+    HighLevelAsync(ftpDeleteAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctDele, ftpFctQuit});
+}
+void TCustomFtpCli::DoQuoteAsync()
+{
+    HighLevelAsync(ftpDoQuoteAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctQuote, ftpFctQuit});
+}
+void TCustomFtpCli::RenAsync() { HighLevelAsync(ftpRenAsync, {ftpFctRenFrom, ftpFctRenTo}); }
+void TCustomFtpCli::RenameAsync()
+{
+    HighLevelAsync(ftpRenameAsync,
+                   {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctRenFrom, ftpFctRenTo, ftpFctQuit});
+}
+
+// ---------------------------------------------------------------------------
+// Abort
+
+void TCustomFtpCli::AbortAsync()
+{
+    const bool running = !m_requestDoneFlag;
+    SetState(ftpAbort);
+    ReleaseStream();
+    m_control->CancelDnsLookup();
+    if (running) {
+        m_requestResult = 426;
+        m_errorMessage = "426 Operation aborted.";
+    }
+    if (m_data->State() != wsClosed)
+        CloseData();
+    if (m_control->State() != wsClosed)
+        m_control->Abort();
+    m_sessionOpen = false;
+    if (!m_requestDoneFlag) {
+        // Name lookup or connecting: no close to end the request from.
+        m_continuation = nullptr;
+        TriggerRequestDone(426);
+    }
+    SetState(ftpReady);
+}
+
+// ---------------------------------------------------------------------------
+// Data connection
+
+void TCustomFtpCli::UnbindData()
+{
+    m_data->OnSessionAvailable = nullptr;
+    m_data->OnSessionClosed = nullptr;
+    m_data->OnDataAvailable = nullptr;
+    m_data->OnSessionConnected = nullptr;
+    m_data->OnDataSent = nullptr;
+}
+
+void TCustomFtpCli::CloseData()
+{
+    UnbindData();
+    m_data->Abort();
+}
+
+void TCustomFtpCli::ReleaseStream()
+{
+    if (!m_stream)
+        return;
+    const bool ok = m_stream->Close();
+    const bool writing = m_streamWriting;
+    m_stream.reset();
+    if (!ok && writing && !m_transferFailed) {
+        m_transferFailed = true;
+        Display("! Error writing local file");
+    }
+}
+
+bool TCustomFtpCli::ParsePasvReply(quint16& port) const
+{
+    QString s = m_pasvResponse;
+    int i = s.indexOf(QChar('('));
+    if (i < 0)
+        return false;
+    s = s.mid(i + 1);
+    for (int n = 0; n < 4; ++n) {
+        i = s.indexOf(QChar(','));
+        if (i < 0)
+            return false;
+        s = s.mid(i + 1);
+    }
+    i = s.indexOf(QChar(','));
+    if (i < 0)
+        return false;
+    bool okHigh = false;
+    bool okLow = false;
+    const int high = s.left(i).trimmed().toInt(&okHigh);
+    s = s.mid(i + 1);
+    i = s.indexOf(QChar(')'));
+    if (i < 0)
+        return false;
+    const int low = s.left(i).trimmed().toInt(&okLow);
+    if (!okHigh || !okLow)
+        return false;
+    port = quint16((high * 256 + low) & 0xFFFF);
+    return true;
+}
+
+bool TCustomFtpCli::AcceptFromServer(QTcpSocket*& accepted)
+{
+    // Only the server we talk to may connect to our listener; anyone else
+    // is dropped and the listener keeps waiting.
+    const QHostAddress server(m_control->PeerAddress());
+    while (QTcpSocket* s = m_data->Accept()) {
+        if (s->peerAddress().isEqual(server, QHostAddress::ConvertV4MappedToIPv4)) {
+            accepted = s;
+            return true;
+        }
+        Display("! Data connection from " + s->peerAddress().toString() + " refused");
+        TWSocket::Reject(s);
+    }
+    return false;
+}
+
+bool TCustomFtpCli::OpenDownloadStream()
+{
+    ReleaseStream();
+    const TLocalStream::Lock lock = LockFor(m_shareMode, true);
+    TLocalStream* st = nullptr;
+    if (m_resumeAt > 0)
+        st = TLocalStream::OpenWrite(m_localFileName, m_resumeAt, lock);
+    else
+        st = TLocalStream::Create(m_localFileName, lock);
+    if (!st)
+        return false;
+    m_stream.reset(st);
+    m_streamWriting = true;
+    return true;
+}
+
+void TCustomFtpCli::DownloadStep(TFtpFct fct)
+{
+    const QString cmd = fct == ftpFctGet ? "RETR" : fct == ftpFctDir ? "LIST" : "NLST";
+    if (!m_sessionOpen) {
+        HandleError(cmd + ": not connected");
+        return;
+    }
+    if (m_localFileName.isEmpty() && !m_displayFileFlag) {
+        HandleError("LocalFileName empty");
+        return;
+    }
+    const QString line = m_hostFileName.isEmpty() ? cmd : cmd + " " + m_hostFileName;
+    if (!CheckReady() || !CommandSafe(line))
+        return;
+    if (!m_highLevelFlag)
+        m_requestType = fct == ftpFctGet ? ftpGetAsync : fct == ftpFctDir ? ftpDirAsync : ftpLsAsync;
+    m_dataCommand = cmd.toLatin1();
+    m_lastCmd = fct;
+    m_dataStep = true;
+    m_transferEnded = false;
+    m_fileReceived = false;
+    m_transferAborted = false;
+    m_transferFailed = false;
+    m_byteCount = 0;
+    m_dataCloseError = 0;
+    m_startTime = 0;
+    m_requestDoneFlag = false;
+    m_requestResult = 0;
+    m_data->OnSessionAvailable = [this](TWSocket&, int e) { Guard([&] { DownloadAccept(e); }); };
+
+    if (!m_displayFileFlag && !OpenDownloadStream()) {
+        m_lastResponse = "Unable to open local file " + m_localFileName;
+        m_statusCode = 550;
+        SetErrorMessage();
+        CloseData();
+        TriggerRequestDone(550);
+        return;
+    }
+    if (m_passive) {
+        quint16 port = 0;
+        if (!ParsePasvReply(port)) {
+            m_lastResponse = QString("Unable to establish data connection, error #%1").arg(EINVAL);
+            m_statusCode = 550;
+            SetErrorMessage();
+            Display("! Unusable passive reply: " + m_pasvResponse);
+            CloseData();
+            TriggerRequestDone(550);
+            return;
+        }
+        m_data->SetAddr(m_control->Addr());
+        m_data->SetPort(QString::number(port));
+        m_data->OnSessionConnected = [this](TWSocket&, int e) { Guard([&] { DownloadPassiveConnected(e); }); };
+        m_data->SetLingerOnOff(false);
+        m_data->SetLingerTime(0);
+        try {
+            m_data->Connect();
+        } catch (const ESocketException& e) {
+            m_lastResponse = QString("550 %1: %2").arg(ESocketException::ClassName(), QString::fromStdString(e.what()));
+            m_statusCode = 550;
+            SetErrorMessage();
+            CloseData();
+            TriggerRequestDone(550);
+            return;
+        }
+    }
+    SetState(ftpWaitingResponse);
+    m_next = &TCustomFtpCli::DownloadFirstReply;
+    if (SendOrFail(line) && !m_passive && m_data->HasPendingConnection())
+        DownloadAccept(0); // a server that connects as soon as it gets PORT
+}
+
+void TCustomFtpCli::DownloadFirstReply()
+{
+    Display("< " + m_lastResponse);
+    if (m_statusCode == 150 || m_statusCode == 125) {
+        m_next = &TCustomFtpCli::DownloadFinalReply;
+        return;
+    }
+    SetErrorMessage();
+    m_next = nullptr;
+    CloseData();
+    ReleaseStream();
+    m_resumeAt = 0;
+    TriggerRequestDone(m_statusCode);
+}
+
+void TCustomFtpCli::DownloadFinalReply()
+{
+    Display("< " + m_lastResponse);
+    if (m_statusCode == 125 || m_statusCode == 226 || m_statusCode == 250) {
+        m_transferEnded = true;
+        DownloadEndCheck();
+        return;
+    }
+    SetErrorMessage();
+    ReleaseStream();
+    CloseData();
+    Display("! RETR/LIST/NLST Failed");
+    TriggerRequestDone(m_statusCode);
+}
+
+void TCustomFtpCli::BindDownload()
+{
+    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { DownloadClosed(e); }); };
+    m_data->OnDataAvailable = [this](TWSocket&, int e) { Guard([&] { DataReceive(e); }); };
+    m_startTime = Now();
+}
+
+void TCustomFtpCli::DownloadAccept(int)
+{
+    QTcpSocket* s = nullptr;
+    if (!AcceptFromServer(s))
+        return;
+    m_data->Dup(s);
+    BindDownload();
+}
+
+void TCustomFtpCli::DownloadPassiveConnected(int error)
+{
+    if (error) {
+        m_lastResponse = QString("Unable to establish data connection, error #%1").arg(error);
+        m_statusCode = 550;
+        SetErrorMessage();
+        CloseData();
+        TriggerRequestDone(550);
+        return;
+    }
+    BindDownload();
+}
+
+void TCustomFtpCli::DataReceive(int)
+{
+    char buf[DataRcvSize];
+    // Drain what the socket holds, one block at a time, with the progress
+    // check before every read.
+    while (m_data->State() == wsConnected || m_data->RcvdCount() > 0) {
+        if (m_data->RcvdCount() <= 0)
+            return;
+        if (ProgressCheck())
+            return;
+        const qint64 len = m_data->Receive(buf, DataRcvSize);
+        if (len > 0) {
+            m_byteCount += len;
+            if (m_stream && !m_stream->Write(buf, len)) {
+                Display("! Error writing local file");
+                m_transferFailed = true;
+                m_data->ShutDown(2);
+                return;
+            }
+            if (m_displayFileFlag)
+                DeliverListing(buf, len);
+            continue;
+        }
+        if (len < 0 && m_data->State() == wsConnected && m_data->LastError() != SockErr::WouldBlock) {
+            Display(QString("! Data: Receive error %1").arg(m_data->LastError()));
+            m_data->ShutDown(2);
+        }
+        return;
+    }
+}
+
+void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
+{
+    if (const void* nul = std::memchr(data, 0, size_t(len)))
+        len = static_cast<const char*>(nul) - data;
+    const qsizetype scanFrom = m_pendingLine.isEmpty() ? 0 : m_pendingLine.size() - 1;
+    m_pendingLine.append(data, len);
+    qsizetype start = 0;
+    qsizetype p = m_pendingLine.indexOf("\r\n", scanFrom);
+    while (p >= 0) {
+        QString line = NameCodec::Decode(m_pendingLine.constData() + start, p - start);
+        start = p + 2;
+        if (OnDisplayFile)
+            OnDisplayFile(*this, line);
+        p = m_pendingLine.indexOf("\r\n", start);
+    }
+    if (start > 0)
+        m_pendingLine.remove(0, start);
+}
+
+void TCustomFtpCli::DownloadClosed(int error)
+{
+    ReleaseStream();
+    m_fileReceived = true;
+    m_dataCloseError = quint16(error);
+    DownloadEndCheck();
+}
+
+int TCustomFtpCli::TransferEndError()
+{
+    if (m_transferAborted) {
+        SetErrorText("426 Transfer aborted");
+        return 426;
+    }
+    if (m_transferFailed) {
+        SetErrorText("426 Transfer failed: local file error");
+        return 426;
+    }
+    return m_dataCloseError;
+}
+
+void TCustomFtpCli::DownloadEndCheck()
+{
+    if (!(m_transferEnded && m_fileReceived))
+        return;
+    ShowStatistics();
+    m_resumeAt = 0;
+    TriggerRequestDone(TransferEndError());
+}
+
+void TCustomFtpCli::UploadStep(bool append)
+{
+    const QString cmd = append ? "APPE" : "STOR";
+    if (!m_sessionOpen) {
+        HandleError("STOR/APPE: not connected");
+        return;
+    }
+    if (m_localFileName.isEmpty()) {
+        HandleError("LocalFileName empty");
+        return;
+    }
+    const QString line = cmd + " " + m_hostFileName;
+    if (!CheckReady() || !CommandSafe(line))
+        return;
+    if (!m_highLevelFlag)
+        m_requestType = append ? ftpAppendAsync : ftpPutAsync;
+    m_append = append;
+    m_dataCommand = cmd.toLatin1();
+    m_lastCmd = append ? ftpFctAppend : ftpFctPut;
+    m_dataStep = true;
+    m_transferEnded = false;
+    m_dataClosed = false;
+    m_eof = false;
+    m_storAnswerRcvd = false;
+    m_dataSessionOpened = false;
+    m_transferAborted = false;
+    m_transferFailed = false;
+    m_startTime = 0;
+    m_byteCount = 0;
+    m_dataCloseError = 0;
+    m_requestDoneFlag = false;
+    m_requestResult = 0;
+
+    bool cancel = false;
+    if (OnReadyToTransmit)
+        OnReadyToTransmit(*this, cancel);
+    if (cancel) {
+        const QString text = "426 Transmit cancelled by application";
+        SetErrorText(text);
+        m_statusCode = 426;
+        Display("! " + text);
+        TriggerRequestDone(426);
+        return;
+    }
+    m_data->OnSessionAvailable = [this](TWSocket&, int e) { Guard([&] { UploadAccept(e); }); };
+    ReleaseStream();
+    TLocalStream* st = TLocalStream::OpenRead(m_localFileName, m_resumeAt > 0 ? m_resumeAt : 0,
+                                              LockFor(m_shareMode, false));
+    if (!st) {
+        m_lastResponse = "426 Unable to open local file " + m_localFileName;
+        m_statusCode = 426;
+        SetErrorMessage();
+        Display("! " + m_lastResponse);
+        CloseData();
+        TriggerRequestDone(426);
+        return;
+    }
+    m_stream.reset(st);
+    m_streamWriting = false;
+    m_eof = false;
+
+    if (m_passive) {
+        quint16 port = 0;
+        if (!ParsePasvReply(port)) {
+            m_lastResponse = QString("426 Unable to establish data connection, error #%1").arg(EINVAL);
+            m_statusCode = 426;
+            SetErrorMessage();
+            Display("! Unusable passive reply: " + m_pasvResponse);
+            CloseData();
+            TriggerRequestDone(426);
+            return;
+        }
+        m_data->SetAddr(m_control->Addr());
+        m_data->SetPort(QString::number(port));
+        m_data->OnSessionConnected = [this](TWSocket&, int e) { Guard([&] { UploadPassiveConnected(e); }); };
+        m_data->SetLingerOnOff(false);
+        m_data->SetLingerTime(0);
+        try {
+            m_data->Connect();
+        } catch (const ESocketException& e) {
+            m_lastResponse = QString("426 %1: %2").arg(ESocketException::ClassName(), QString::fromStdString(e.what()));
+            m_statusCode = 426;
+            SetErrorMessage();
+            CloseData();
+            TriggerRequestDone(426);
+        }
+        return;
+    }
+    SetState(ftpWaitingResponse);
+    m_next = &TCustomFtpCli::UploadFirstReply;
+    if (SendOrFail(line) && m_data->HasPendingConnection())
+        UploadAccept(0); // a server that connects as soon as it gets PORT
+}
+
+void TCustomFtpCli::BindUpload()
+{
+    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { UploadClosed(e); }); };
+    m_data->OnDataSent = [this](TWSocket&, int e) { Guard([&] { SendData(e); }); };
+}
+
+void TCustomFtpCli::UploadAccept(int)
+{
+    QTcpSocket* s = nullptr;
+    if (!AcceptFromServer(s))
+        return;
+    m_data->Dup(s);
+    BindUpload();
+    m_data->OnDataAvailable = [this](TWSocket& sock, int) {
+        char junk[DataRcvSize];
+        while (sock.RcvdCount() > 0 && sock.Receive(junk, DataRcvSize) > 0) {
+        }
+    };
+    if (m_data->SendBufferSize() < 0) {
+        m_transferFailed = true;
+        CloseData();
+        SetErrorText("426 winsock.getsockopt(SO_SNDBUF) failed");
+        TriggerRequestDone(426);
+        HandleError("winsock.getsockopt(SO_SNDBUF) failed");
+        return;
+    }
+    m_data->SetLingerOnOff(true);
+    m_data->SetLingerTime(10);
+    m_data->SetLinger();
+    m_dataSessionOpened = true;
+    if (m_storAnswerRcvd && m_startTime == 0)
+        PostStartSending();
+}
+
+void TCustomFtpCli::UploadPassiveConnected(int error)
+{
+    if (error) {
+        m_lastResponse = QString("Unable to establish data connection, error #%1").arg(error);
+        m_statusCode = 550;
+        SetErrorMessage();
+        CloseData();
+        TriggerRequestDone(550);
+        return;
+    }
+    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { UploadClosed(e); }); };
+    m_data->OnDataAvailable = nullptr;
+    m_data->OnDataSent = nullptr;
+    m_dataSessionOpened = true;
+    m_startTime = Now();
+    SetState(ftpWaitingResponse);
+    m_next = &TCustomFtpCli::UploadFirstReply;
+    SendOrFail(QString::fromLatin1(m_dataCommand) + " " + m_hostFileName);
+}
+
+void TCustomFtpCli::UploadFirstReply()
+{
+    Display("< " + m_lastResponse);
+    if (m_statusCode == 150 || m_statusCode == 125) {
+        m_storAnswerRcvd = true;
+        m_next = &TCustomFtpCli::UploadFinalReply;
+        if (m_passive) {
+            m_data->OnDataSent = [this](TWSocket&, int e) { Guard([&] { SendData(e); }); };
+            SendData(0);
+        } else if (m_dataSessionOpened && m_startTime == 0) {
+            PostStartSending();
+        }
+        return;
+    }
+    SetErrorMessage();
+    m_next = nullptr;
+    CloseData();
+    ReleaseStream();
+    m_resumeAt = 0;
+    TriggerRequestDone(m_statusCode);
+}
+
+void TCustomFtpCli::PostStartSending()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { Guard([&] { StartSending(); }); }, Qt::QueuedConnection);
+}
+
+void TCustomFtpCli::StartSending()
+{
+    if (!m_dataStep || m_startTime != 0)
+        return;
+    m_startTime = Now();
+    SendData(0);
+}
+
+void TCustomFtpCli::SendData(int error)
+{
+    if (!m_stream || m_inSend)
+        return;
+    if (error) {
+        Display(QString("! Error #%1 sending data").arg(error));
+        m_transferFailed = true;
+        m_data->Abort();
+        return;
+    }
+    m_inSend = true;
+    char buf[DataSendSize];
+    while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
+           && m_data->BufferedBytes() < SendHighWater) {
+        if (ProgressCheck())
+            break;
+        const qint64 n = m_stream->Read(buf, DataSendSize);
+        if (n < 0) {
+            Display("! Error reading file");
+            m_transferFailed = true;
+            m_inSend = false;
+            m_data->Abort();
+            return;
+        }
+        if (n == 0) {
+            m_eof = true;
+            m_inSend = false;
+            m_data->Close();
+            return;
+        }
+        m_byteCount += n;
+        m_data->Send(buf, n);
+    }
+    m_inSend = false;
+    m_data->Flush();
+}
+
+void TCustomFtpCli::UploadClosed(int error)
+{
+    ReleaseStream();
+    m_dataClosed = true;
+    m_dataCloseError = quint16(error);
+    if (!m_eof && !m_transferAborted && !m_transferFailed) {
+        // The server hung up before it had the whole file.
+        m_transferFailed = true;
+        Display("! Data connection closed before the whole file was sent");
+    }
+    UploadEndCheck();
+}
+
+void TCustomFtpCli::UploadFinalReply()
+{
+    Display("< " + m_lastResponse);
+    if (m_statusCode == 226 || m_statusCode == 250) {
+        m_transferEnded = true;
+        UploadEndCheck();
+        return;
+    }
+    SetErrorMessage();
+    ReleaseStream();
+    CloseData();
+    Display("! STOR Failed");
+    TriggerRequestDone(m_statusCode);
+}
+
+void TCustomFtpCli::UploadEndCheck()
+{
+    if (!(m_transferEnded && m_dataClosed))
+        return;
+    ShowStatistics();
+    m_resumeAt = 0;
+    TriggerRequestDone(TransferEndError());
+}
+
+bool TCustomFtpCli::ProgressCheck()
+{
+    bool abort = false;
+    if (OnProgress)
+        OnProgress(*this, m_byteCount + (m_resumeAt > 0 ? m_resumeAt : 0), abort);
+    ProgressDeadline();
+    if (!abort)
+        return false;
+    Display("! Abort requested");
+    m_transferAborted = true;
+    m_data->Abort();
+    return true;
+}
+
+void TCustomFtpCli::ShowStatistics()
+{
+    m_stopTime = Now();
+    const qint64 ms = m_startTime == 0 ? 0 : m_stopTime - m_startTime;
+    QString line = QString("! %1 bytes received/sent in %2 seconds").arg(m_byteCount).arg(ms / 1000);
+    if (ms != 0) {
+        const qint64 rate = m_byteCount < 32768 ? m_byteCount * 1000 / ms : (m_byteCount / ms) * 1000;
+        line += QString(" (%1 Bytes/sec)").arg(rate);
+    }
+    Display(line);
+}
+
+// ---------------------------------------------------------------------------
+// TFtpClient: synchronous forms
+
+TFtpClient::TFtpClient(QObject* parent)
+    : TCustomFtpCli(parent)
+{
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setSingleShot(true);
+    connect(m_waitTimer, &QTimer::timeout, this, [this] {
+        if (m_waitLoop)
+            m_waitLoop->exit(ExitTimer);
+    });
+}
+
+TFtpClient::~TFtpClient() = default;
+
+void TFtpClient::ProgressDeadline()
+{
+    if (m_timeout > 0)
+        m_deadline = Now() + qint64(m_timeout) * 1000;
+}
+
+bool TFtpClient::WaitUntilReady()
+{
+    m_deadline = Now() + qint64(m_timeout) * 1000;
+    for (;;) {
+        if (State() == ftpReady)
+            return m_endError == 0;
+        bool stop = false;
+        if (m_timeout > 0 && Now() >= m_deadline) {
+            stop = true;
+        } else {
+            QEventLoop loop;
+            QEventLoop* outer = m_waitLoop;
+            m_waitLoop = &loop;
+            if (m_timeout > 0)
+                m_waitTimer->start(int(qBound<qint64>(qint64(1), m_deadline - Now(), qint64(3600) * 1000)));
+            const int rc = loop.exec(QEventLoop::AllEvents);
+            m_waitTimer->stop();
+            m_waitLoop = outer;
+            if (rc != ExitReady && rc != ExitTimer)
+                stop = true; // the application is quitting
+        }
+        if (stop) {
+            AbortAsync();
+            SetErrorMessageText("426 Timeout");
+            SetStatusCode(426);
+            return false;
+        }
+    }
+}
+
+bool TFtpClient::Synchronize(void (TCustomFtpCli::*proc)())
+{
+    m_refused = false;
+    try {
+        (this->*proc)();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (m_refused)
+        return false;
+    return WaitUntilReady();
+}
+
+bool TFtpClient::Open() { return Synchronize(&TCustomFtpCli::OpenAsync); }
+bool TFtpClient::User() { return Synchronize(&TCustomFtpCli::UserAsync); }
+bool TFtpClient::Pass() { return Synchronize(&TCustomFtpCli::PassAsync); }
+bool TFtpClient::Cwd() { return Synchronize(&TCustomFtpCli::CwdAsync); }
+bool TFtpClient::CDup() { return Synchronize(&TCustomFtpCli::CDupAsync); }
+bool TFtpClient::Pwd() { return Synchronize(&TCustomFtpCli::PwdAsync); }
+bool TFtpClient::TypeSet() { return Synchronize(&TCustomFtpCli::TypeSetAsync); }
+bool TFtpClient::TypeBinary() { return Synchronize(&TCustomFtpCli::TypeBinaryAsync); }
+bool TFtpClient::TypeAscii() { return Synchronize(&TCustomFtpCli::TypeAsciiAsync); }
+bool TFtpClient::Syst() { return Synchronize(&TCustomFtpCli::SystAsync); }
+bool TFtpClient::Mkd() { return Synchronize(&TCustomFtpCli::MkdAsync); }
+bool TFtpClient::Rmd() { return Synchronize(&TCustomFtpCli::RmdAsync); }
+bool TFtpClient::Dele() { return Synchronize(&TCustomFtpCli::DeleAsync); }
+bool TFtpClient::RenFrom() { return Synchronize(&TCustomFtpCli::RenFromAsync); }
+bool TFtpClient::RenTo() { return Synchronize(&TCustomFtpCli::RenToAsync); }
+bool TFtpClient::Size() { return Synchronize(&TCustomFtpCli::SizeAsync); }
+bool TFtpClient::Quote() { return Synchronize(&TCustomFtpCli::QuoteAsync); }
+bool TFtpClient::Rest() { return Synchronize(&TCustomFtpCli::RestAsync); }
+bool TFtpClient::Quit() { return Synchronize(&TCustomFtpCli::QuitAsync); }
+bool TFtpClient::Connect() { return Synchronize(&TCustomFtpCli::ConnectAsync); }
+bool TFtpClient::Receive() { return Synchronize(&TCustomFtpCli::ReceiveAsync); }
+bool TFtpClient::Get() { return Synchronize(&TCustomFtpCli::GetAsync); }
+bool TFtpClient::RestGet() { return Synchronize(&TCustomFtpCli::RestGetAsync); }
+bool TFtpClient::RestartGet() { return Synchronize(&TCustomFtpCli::RestartGetAsync); }
+bool TFtpClient::Put() { return Synchronize(&TCustomFtpCli::PutAsync); }
+bool TFtpClient::Append() { return Synchronize(&TCustomFtpCli::AppendAsync); }
+bool TFtpClient::RestPut() { return Synchronize(&TCustomFtpCli::RestPutAsync); }
+bool TFtpClient::RestartPut() { return Synchronize(&TCustomFtpCli::RestartPutAsync); }
+bool TFtpClient::Transmit() { return Synchronize(&TCustomFtpCli::TransmitAsync); }
+bool TFtpClient::AppendFile() { return Synchronize(&TCustomFtpCli::AppendFileAsync); }
+bool TFtpClient::Dir() { return Synchronize(&TCustomFtpCli::DirAsync); }
+bool TFtpClient::Directory() { return Synchronize(&TCustomFtpCli::DirectoryAsync); }
+bool TFtpClient::Ls() { return Synchronize(&TCustomFtpCli::LsAsync); }
+bool TFtpClient::List() { return Synchronize(&TCustomFtpCli::ListAsync); }
+bool TFtpClient::System() { return Synchronize(&TCustomFtpCli::SystemAsync); }
+bool TFtpClient::FileSize() { return Synchronize(&TCustomFtpCli::FileSizeAsync); }
+bool TFtpClient::Mkdir() { return Synchronize(&TCustomFtpCli::MkdirAsync); }
+bool TFtpClient::Rmdir() { return Synchronize(&TCustomFtpCli::RmdirAsync); }
+bool TFtpClient::Delete() { return Synchronize(&TCustomFtpCli::DeleteAsync); }
+bool TFtpClient::DoQuote() { return Synchronize(&TCustomFtpCli::DoQuoteAsync); }
+bool TFtpClient::Ren() { return Synchronize(&TCustomFtpCli::RenAsync); }
+bool TFtpClient::Rename() { return Synchronize(&TCustomFtpCli::RenameAsync); }
+
+bool TFtpClient::Abort()
+{
+    AbortAsync();
+    return RequestResult() == 0;
+}

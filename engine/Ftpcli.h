@@ -1,0 +1,428 @@
+#pragma once
+
+// The FTP client component: one control connection, one data connection per
+// transfer, every request asynchronous (XAsync) with a synchronous form (X)
+// on TFtpClient that runs the event loop until the component is ready.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class TWSocket;
+class QEventLoop;
+class QTimer;
+class QTcpSocket;
+class TLocalStream;
+
+enum TFtpRequest {
+    ftpNone, ftpOpenAsync, ftpUserAsync, ftpPassAsync, ftpCwdAsync, ftpConnectAsync, ftpReceiveAsync,
+    ftpDirAsync, ftpLsAsync, ftpPortAsync, ftpGetAsync, ftpDirectoryAsync, ftpListAsync, ftpSystemAsync,
+    ftpSystAsync, ftpQuitAsync, ftpSizeAsync, ftpPutAsync, ftpAppendAsync, ftpFileSizeAsync, ftpRqAbort,
+    ftpMkdAsync, ftpRmdAsync, ftpRenameAsync, ftpDeleAsync, ftpRenAsync, ftpRenToAsync, ftpRenFromAsync,
+    ftpDeleteAsync, ftpMkdirAsync, ftpRmdirAsync, ftpPwdAsync, ftpQuoteAsync, ftpCDupAsync, ftpDoQuoteAsync,
+    ftpTransmitAsync, ftpTypeSetAsync, ftpRestAsync, ftpRestGetAsync, ftpRestartGetAsync, ftpRestPutAsync,
+    ftpRestartPutAsync
+};
+
+enum TFtpState {
+    ftpNotConnected, ftpReady, ftpInternalReady, ftpDnsLookup, ftpConnected, ftpAbort, ftpInternalAbort,
+    ftpWaitingBanner, ftpWaitingResponse
+};
+
+enum TFtpShareMode { ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone };
+
+enum TFtpConnectionType { ftpDirect, ftpProxy, ftpSocks4, ftpSocks4A, ftpSocks5 };
+
+enum TFtpOption { ftpAcceptLF, ftpNoAutoResumeAt };
+
+// A set of TFtpOption, one bit per member ordinal.
+class TFtpOptions {
+public:
+    constexpr TFtpOptions() = default;
+    constexpr TFtpOptions(std::initializer_list<TFtpOption> list)
+    {
+        for (TFtpOption o : list)
+            m_bits |= 1u << o;
+    }
+    constexpr bool Contains(TFtpOption o) const { return m_bits & (1u << o); }
+    constexpr TFtpOptions& Include(TFtpOption o)
+    {
+        m_bits |= 1u << o;
+        return *this;
+    }
+    constexpr TFtpOptions& Exclude(TFtpOption o)
+    {
+        m_bits &= ~(1u << o);
+        return *this;
+    }
+    constexpr bool operator==(const TFtpOptions&) const = default;
+
+private:
+    unsigned m_bits = 0;
+};
+
+class FtpException : public std::runtime_error {
+public:
+    explicit FtpException(const QString& msg)
+        : std::runtime_error(msg.toStdString())
+        , m_msg(msg)
+    {
+    }
+    QString Message() const { return m_msg; }
+    static const char* ClassName() { return "FtpException"; }
+
+private:
+    QString m_msg;
+};
+
+// The steps a multi-step request is made of, in the order they run.
+enum TFtpFct {
+    ftpFctNone, ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctCDup, ftpFctTypeSet, ftpFctPort,
+    ftpFctRest, ftpFctGet, ftpFctPut, ftpFctAppend, ftpFctDir, ftpFctLs, ftpFctSyst, ftpFctMkd, ftpFctRmd,
+    ftpFctRenFrom, ftpFctRenTo, ftpFctSize, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctQuit
+};
+
+class TCustomFtpCli : public QObject {
+    Q_OBJECT
+public:
+    explicit TCustomFtpCli(QObject* parent = nullptr);
+    ~TCustomFtpCli() override;
+
+    // Properties.
+    QString HostName() const { return m_hostName; }
+    void SetHostName(const QString& v) { m_hostName = v; }
+    QString Port() const { return m_port; }
+    void SetPort(const QString& v) { m_port = v; }
+    QString UserName() const { return m_userName; }
+    void SetUserName(const QString& v) { m_userName = v; }
+    QString PassWord() const { return m_passWord; }
+    void SetPassWord(const QString& v) { m_passWord = v; }
+    QString HostDirName() const { return m_hostDirName; }
+    void SetHostDirName(const QString& v) { m_hostDirName = v; }
+    QString HostFileName() const { return m_hostFileName; }
+    void SetHostFileName(const QString& v) { m_hostFileName = v; }
+    QString LocalFileName() const { return m_localFileName; }
+    void SetLocalFileName(const QString& v) { m_localFileName = v; }
+    bool DisplayFileFlag() const { return m_displayFileFlag; }
+    void SetDisplayFileFlag(bool v) { m_displayFileFlag = v; }
+    bool Binary() const { return m_type == 'I'; }
+    void SetBinary(bool v) { m_type = v ? 'I' : 'A'; }
+    QString ErrorMessage() const { return m_errorMessage; }
+    TFtpShareMode ShareMode() const { return m_shareMode; }
+    void SetShareMode(TFtpShareMode v) { m_shareMode = v; }
+    TFtpOptions Options() const { return m_options; }
+    void SetOptions(TFtpOptions v) { m_options = v; }
+    TFtpConnectionType ConnectionType() const { return m_connectionType; }
+    void SetConnectionType(TFtpConnectionType v);
+    QString ProxyServer() const { return m_proxyServer; }
+    void SetProxyServer(const QString& v) { m_proxyServer = v; }
+    QString SocksPassword() const;
+    void SetSocksPassword(const QString& v);
+    QString SocksPort() const;
+    void SetSocksPort(const QString& v);
+    QString SocksServer() const;
+    void SetSocksServer(const QString& v);
+    QString SocksUserCode() const;
+    void SetSocksUserCode(const QString& v);
+
+    // Run-time properties.
+    TFtpState State() const { return m_state; }
+    int StatusCode() const { return m_statusCode; }
+    QString LastResponse() const { return m_lastResponse; }
+    QString DirResult() const { return m_dirResult; }
+    qint64 SizeResult() const { return m_sizeResult; }
+    bool Passive() const { return m_passive; }
+    void SetPassive(bool v);
+    qint64 ResumeAt() const { return m_resumeAt; }
+    void SetResumeAt(qint64 v) { m_resumeAt = v; }
+    TFtpRequest RequestType() const { return m_requestType; }
+    qint64 ByteCount() const { return m_byteCount; }
+
+    // Events.
+    std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnError;
+    std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnDisplay;
+    std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnDisplayFile;
+    std::function<void(TCustomFtpCli& Sender, QString& Cmd)> OnCommand;
+    std::function<void(TCustomFtpCli& Sender)> OnResponse;
+    std::function<void(TCustomFtpCli& Sender, qint64 Count, bool& Abort)> OnProgress;
+    std::function<void(TCustomFtpCli& Sender, quint16 Error)> OnSessionConnected;
+    std::function<void(TCustomFtpCli& Sender, quint16 Error)> OnSessionClosed;
+    std::function<void(TCustomFtpCli& Sender, TFtpRequest RqType, quint16 Error)> OnRequestDone;
+    std::function<void(TCustomFtpCli& Sender)> OnStateChange;
+    std::function<void(TCustomFtpCli& Sender, bool& bCancel)> OnReadyToTransmit;
+    std::function<void(TCustomFtpCli& Sender, const std::exception& E, bool& CanClose)> OnBgException;
+
+    // Single-step requests.
+    void OpenAsync();
+    void UserAsync();
+    void PassAsync();
+    void CwdAsync();
+    void CDupAsync();
+    void PwdAsync();
+    void TypeSetAsync();
+    void TypeBinaryAsync();
+    void TypeAsciiAsync();
+    void SystAsync();
+    void MkdAsync();
+    void RmdAsync();
+    void DeleAsync();
+    void RenFromAsync();
+    void RenToAsync();
+    void SizeAsync();
+    void QuoteAsync();
+    void RestAsync();
+    void PortAsync();
+    void QuitAsync();
+    // Multi-step requests.
+    void ConnectAsync();
+    void ReceiveAsync();
+    void GetAsync();
+    void RestGetAsync();
+    void RestartGetAsync();
+    void PutAsync();
+    void AppendAsync();
+    void RestPutAsync();
+    void RestartPutAsync();
+    void TransmitAsync();
+    void AppendFileAsync();
+    void DirAsync();
+    void DirectoryAsync();
+    void LsAsync();
+    void ListAsync();
+    void SystemAsync();
+    void FileSizeAsync();
+    void MkdirAsync();
+    void RmdirAsync();
+    void DeleteAsync();
+    void DoQuoteAsync();
+    void RenAsync();
+    void RenameAsync();
+
+    void AbortAsync();
+
+    bool CheckReady();
+    bool Connected() const;
+    QString TransferSpeed() const;
+
+protected:
+    // Error value the last ended request was reported with.
+    quint16 m_endError = 0;
+    // Set when a request was refused before it could start.
+    bool m_refused = false;
+    QEventLoop* m_waitLoop = nullptr;
+    qint64 m_deadline = 0;
+    virtual void ProgressDeadline() {}
+    void SetState(TFtpState s);
+    int RequestResult() const { return m_requestResult; }
+    void SetStatusCode(int v) { m_statusCode = v; }
+    void SetErrorMessageText(const QString& v) { m_errorMessage = v; }
+
+private:
+    using Handler = void (TCustomFtpCli::*)();
+
+    // Machinery.
+    void Guard(const std::function<void()>& fn);
+    void HandleError(const QString& msg);
+    bool CommandSafe(const QString& cmd);
+    void SetErrorMessage();
+    void SetErrorText(const QString& text);
+    void Display(const QString& line);
+    bool SendCommand(const QString& cmd);
+    bool SendOrFail(const QString& cmd);
+    void ExecAsync(TFtpRequest rq, TFtpFct fct, const QString& cmd, std::initializer_list<int> okCodes,
+                   Handler after = nullptr);
+    void StandardJudge();
+    void InterpretReply();
+    void TriggerRequestDone(int error);
+    void PostRequestDone(quint16 error);
+    void HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct> steps);
+    void NextExecAction();
+    void RunStep(TFtpFct f);
+    bool InSet(TFtpFct f) const { return m_fctSet & (1u << f); }
+
+    // Control connection.
+    void ControlDnsLookupDone(int error);
+    void ControlSessionConnected(int error);
+    void ControlSessionClosed(int error);
+    void ControlDataAvailable(int error);
+    void ProcessLine(bool& stop);
+    void QuitAfter();
+
+    // Data connection.
+    void UnbindData();
+    void CloseData();
+    void ReleaseStream();
+    bool ParsePasvReply(quint16& port) const;
+    bool AcceptFromServer(QTcpSocket*& accepted);
+    bool OpenDownloadStream();
+    void DownloadStep(TFtpFct fct);
+    void DownloadFirstReply();
+    void DownloadFinalReply();
+    void BindDownload();
+    void DownloadAccept(int error);
+    void DownloadPassiveConnected(int error);
+    void DataReceive(int error);
+    void DeliverListing(const char* data, qint64 len);
+    void DownloadClosed(int error);
+    int TransferEndError();
+    void DownloadEndCheck();
+    void UploadStep(bool append);
+    void BindUpload();
+    void UploadAccept(int error);
+    void UploadPassiveConnected(int error);
+    void UploadFirstReply();
+    void PostStartSending();
+    void StartSending();
+    void SendData(int error);
+    void UploadClosed(int error);
+    void UploadFinalReply();
+    void UploadEndCheck();
+    bool ProgressCheck();
+    void ShowStatistics();
+
+    // Properties.
+    QString m_hostName;
+    QString m_port = "ftp";
+    QString m_userName;
+    QString m_passWord;
+    QString m_hostDirName;
+    QString m_hostFileName;
+    QString m_localFileName;
+    bool m_displayFileFlag = false;
+    char m_type = 'I';
+    QString m_errorMessage;
+    TFtpShareMode m_shareMode = ftpShareExclusive;
+    TFtpOptions m_options{ftpAcceptLF};
+    TFtpConnectionType m_connectionType = ftpDirect;
+    QString m_proxyServer;
+
+    TFtpState m_state = ftpReady;
+    int m_statusCode = 0;
+    QString m_lastResponse;
+    QString m_dirResult;
+    qint64 m_sizeResult = 0;
+    bool m_passive = false;
+    qint64 m_resumeAt = 0;
+    TFtpRequest m_requestType = ftpNone;
+    qint64 m_byteCount = 0;
+
+    // Connections.
+    TWSocket* m_control = nullptr;
+    TWSocket* m_data = nullptr;
+
+    // Control-line reader: at most RcvBufSize - 1 bytes held, then a zero.
+    static constexpr int RcvBufSize = 4096;
+    std::array<char, RcvBufSize> m_rcvBuf{};
+    int m_rcvCount = 0;
+
+    // Request machinery.
+    std::array<int, 17> m_okCodes{};
+    Handler m_next = nullptr;          // judges the next final reply
+    Handler m_doneAsync = nullptr;     // runs after the judge instead of ending the request
+    Handler m_continuation = nullptr;  // chooses the next step of a multi-step request
+    unsigned m_fctSet = 0;
+    TFtpFct m_fctPrev = ftpFctNone;
+    TFtpFct m_lastCmd = ftpFctNone;
+    int m_highLevelResult = 0;
+    bool m_highLevelFlag = false;
+    QString m_savedResponse;
+    int m_savedCode = -1;
+    QString m_pasvResponse;
+    bool m_requestDoneFlag = true;
+    int m_requestResult = 0;
+    bool m_sessionOpen = false;
+    bool m_quitClosing = false;
+    QString m_refusal;
+
+    // Transfer.
+    QByteArray m_dataCommand;
+    bool m_append = false;
+    bool m_dataStep = false;
+    std::unique_ptr<TLocalStream> m_stream;
+    bool m_streamWriting = false;
+    qint64 m_startTime = 0;
+    qint64 m_stopTime = 0;
+    bool m_transferEnded = false;
+    bool m_fileReceived = false;
+    bool m_dataClosed = false;
+    bool m_eof = false;
+    bool m_storAnswerRcvd = false;
+    bool m_dataSessionOpened = false;
+    bool m_transferAborted = false;
+    bool m_transferFailed = false;
+    bool m_inSend = false;
+    quint16 m_dataCloseError = 0;
+    QByteArray m_pendingLine;
+};
+
+class TFtpClient : public TCustomFtpCli {
+    Q_OBJECT
+public:
+    explicit TFtpClient(QObject* parent = nullptr);
+    ~TFtpClient() override;
+
+    int Timeout() const { return m_timeout; }
+    void SetTimeout(int v) { m_timeout = v; }
+    bool MultiThreaded() const { return m_multiThreaded; }
+    void SetMultiThreaded(bool v) { m_multiThreaded = v; }
+
+    bool Open();
+    bool User();
+    bool Pass();
+    bool Cwd();
+    bool CDup();
+    bool Pwd();
+    bool TypeSet();
+    bool TypeBinary();
+    bool TypeAscii();
+    bool Syst();
+    bool Mkd();
+    bool Rmd();
+    bool Dele();
+    bool RenFrom();
+    bool RenTo();
+    bool Size();
+    bool Quote();
+    bool Rest();
+    bool Quit();
+    bool Connect();
+    bool Receive();
+    bool Get();
+    bool RestGet();
+    bool RestartGet();
+    bool Put();
+    bool Append();
+    bool RestPut();
+    bool RestartPut();
+    bool Transmit();
+    bool AppendFile();
+    bool Dir();
+    bool Directory();
+    bool Ls();
+    bool List();
+    bool System();
+    bool FileSize();
+    bool Mkdir();
+    bool Rmdir();
+    bool Delete();
+    bool DoQuote();
+    bool Ren();
+    bool Rename();
+    bool Abort();
+
+protected:
+    void ProgressDeadline() override;
+
+private:
+    bool Synchronize(void (TCustomFtpCli::*proc)());
+    bool WaitUntilReady();
+
+    int m_timeout = 15;
+    bool m_multiThreaded = false;
+    QTimer* m_waitTimer = nullptr;
+};
