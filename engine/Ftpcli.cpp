@@ -460,6 +460,10 @@ void TCustomFtpCli::NextExecAction()
             continue;
         if (f == ftpFctGet && !(m_fctPrev == ftpFctRest && m_resumeAt >= 0 && m_statusCode == 350))
             m_resumeAt = 0;
+        // An upload starts from ResumeAt only right after a Rest step; a
+        // value left over from an earlier request would cut the file short.
+        if ((f == ftpFctPut || f == ftpFctAppend) && m_fctPrev != ftpFctRest)
+            m_resumeAt = 0;
         if (f == ftpFctQuit) {
             m_savedResponse = m_lastResponse;
             m_savedCode = m_statusCode;
@@ -1534,29 +1538,39 @@ void TCustomFtpCli::SendData(int error)
     }
     m_inSend = true;
     char buf[DataSendSize];
-    while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
-           && m_data->BufferedBytes() < SendHighWater) {
-        if (ProgressCheck())
+    // Keep the socket fed: fill its queue, push it out, and go on while the
+    // system takes it all at once (no drained notification would follow).
+    for (;;) {
+        while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
+               && m_data->BufferedBytes() < SendHighWater) {
+            if (ProgressCheck()) {
+                m_inSend = false;
+                return;
+            }
+            const qint64 n = m_stream->Read(buf, DataSendSize);
+            if (n < 0) {
+                Display("! Error reading file");
+                m_transferFailed = true;
+                m_inSend = false;
+                m_data->Abort();
+                return;
+            }
+            if (n == 0) {
+                m_eof = true;
+                m_inSend = false;
+                m_data->Close();
+                return;
+            }
+            m_byteCount += n;
+            m_data->Send(buf, n);
+        }
+        if (!m_stream || m_eof || m_data->State() != wsConnected || !m_storAnswerRcvd || !m_dataSessionOpened)
             break;
-        const qint64 n = m_stream->Read(buf, DataSendSize);
-        if (n < 0) {
-            Display("! Error reading file");
-            m_transferFailed = true;
-            m_inSend = false;
-            m_data->Abort();
-            return;
-        }
-        if (n == 0) {
-            m_eof = true;
-            m_inSend = false;
-            m_data->Close();
-            return;
-        }
-        m_byteCount += n;
-        m_data->Send(buf, n);
+        m_data->Flush();
+        if (m_data->State() != wsConnected || m_data->BufferedBytes() > TWSocket::SendLowWater)
+            break;
     }
     m_inSend = false;
-    m_data->Flush();
 }
 
 void TCustomFtpCli::UploadClosed(int error)

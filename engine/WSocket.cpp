@@ -518,7 +518,7 @@ void TWSocket::HandleBytesWritten()
 {
     if (!m_sock || m_socksPhase > 0)
         return;
-    if (m_sock->bytesToWrite() <= SendLowWater && OnDataSent)
+    if (m_state == wsConnected && m_sock->bytesToWrite() <= SendLowWater && OnDataSent)
         OnDataSent(*this, 0);
     if (m_sock && m_state == wsClosing && m_sock->bytesToWrite() == 0)
         ReportClosed(0, true);
@@ -596,8 +596,8 @@ void TWSocket::Close()
     if (m_sock && m_state == wsConnected && m_sock->bytesToWrite() > 0) {
         // Let the queue drain; the close is reported when the peer sees it.
         m_state = wsClosing;
-        m_sock->flush();
-        if (m_sock->bytesToWrite() == 0)
+        m_sock->flush(); // may report the close itself, through bytesWritten
+        if (m_sock && m_state == wsClosing && m_sock->bytesToWrite() == 0)
             ReportClosed(0, true);
         return;
     }

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""An FTP server for tests: 127.0.0.1, a port chosen by the system, one user with full rights.
+
+Usage: pyftpd_server.py ROOT [USER PASSWORD]
+Prints the port on the first line of stdout, then serves until terminated or until stdin closes
+(the test process that started it has gone).
+"""
+import logging
+import os
+import sys
+import threading
+
+try:
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+except ImportError as exc:
+    print("pyftpdlib is missing: %s" % exc, file=sys.stderr, flush=True)
+    sys.exit(3)
+
+
+def main():
+    root = sys.argv[1]
+    user = sys.argv[2] if len(sys.argv) > 2 else "user"
+    password = sys.argv[3] if len(sys.argv) > 3 else "secret"
+
+    # Warnings and errors only; a configured root logger keeps pyftpdlib from adding its own.
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        pass
+
+    Handler.authorizer = authorizer
+    Handler.masquerade_address = None
+    Handler.passive_ports = None
+    Handler.permit_foreign_addresses = False
+    Handler.banner = "pyftpdlib ready"
+
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print(server.address[1], flush=True)
+
+    def watch_stdin():
+        try:
+            sys.stdin.read()
+        finally:
+            os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
