@@ -262,12 +262,19 @@ void TWSocket::SocksStart()
 
 void TWSocket::SocksReceive()
 {
-    m_socksBuf.append(m_sock->readAll());
+    // Takes from the connection no more than the step needs: what follows the
+    // proxy's last reply (a server's banner, the first data) may come in the
+    // same read and belongs to the session, delivered once it is connected.
+    auto take = [this](qsizetype n) {
+        if (m_socksBuf.size() < n)
+            m_socksBuf.append(m_sock->read(n - m_socksBuf.size()));
+        return m_socksBuf.size() >= n;
+    };
     auto fail = [this](int err) { FinishConnect(err); };
     for (;;) {
         switch (m_socksPhase) {
         case 40: {
-            if (m_socksBuf.size() < 8)
+            if (!take(8))
                 return;
             const bool ok = quint8(m_socksBuf[1]) == 90;
             m_socksBuf.remove(0, 8);
@@ -276,7 +283,7 @@ void TWSocket::SocksReceive()
             return FinishConnect(0);
         }
         case 50: {
-            if (m_socksBuf.size() < 2)
+            if (!take(2))
                 return;
             const quint8 ver = quint8(m_socksBuf[0]);
             const quint8 method = quint8(m_socksBuf[1]);
@@ -299,7 +306,7 @@ void TWSocket::SocksReceive()
             break;
         }
         case 51: {
-            if (m_socksBuf.size() < 2)
+            if (!take(2))
                 return;
             const bool ok = quint8(m_socksBuf[1]) == 0;
             m_socksBuf.remove(0, 2);
@@ -326,7 +333,7 @@ void TWSocket::SocksReceive()
             break;
         }
         case 53: {
-            if (m_socksBuf.size() < 5)
+            if (!take(5))
                 return;
             if (quint8(m_socksBuf[0]) != 5 || quint8(m_socksBuf[1]) != 0)
                 return fail(SockErr::SocksFailed);
@@ -344,7 +351,7 @@ void TWSocket::SocksReceive()
             default:
                 return fail(SockErr::SocksFailed);
             }
-            if (m_socksBuf.size() < need)
+            if (!take(need))
                 return;
             m_socksBuf.remove(0, need);
             return FinishConnect(0);

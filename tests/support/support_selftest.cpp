@@ -1,6 +1,7 @@
 // Checks the test-support library itself with a plain QTcpSocket client.
 #include "FakeFtpServer.h"
 #include "PyFtpdServer.h"
+#include "SocksProxy.h"
 #include "TestSupport.h"
 #include "VsftpdServer.h"
 
@@ -258,6 +259,52 @@ TEST_F(PyFtpdTest, AcceptsLogin)
 TEST_F(VsftpdTest, AcceptsLogin)
 {
     ExpectLogin(Server.Port(), VsftpdServer::User(), VsftpdServer::Password());
+}
+
+// The proxy's name forms, which the engine never sends (it resolves the host
+// itself): a SOCKS 4A request and a SOCKS 5 domain request for "localhost",
+// each sent in one write, reach the server and relay its banner.
+TEST(SocksProxySelfTest, ConnectsByName)
+{
+    FakeFtpServer server;
+    ASSERT_TRUE(server.Start());
+    SocksProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    const quint16 port = server.Port();
+    const QByteArray p = QByteArray(1, char(port >> 8)) + char(port & 0xFF);
+    const auto raw = [](const auto& literal) { return QByteArray(literal, sizeof(literal) - 1); };
+    const QByteArray banner = "220 fake ready\r\n";
+    struct Case {
+        int version;
+        QByteArray request;
+        QByteArray replyHead; // the reply's bytes up to its bound address
+        qsizetype replySize;  // every reply byte before the banner
+    } cases[] = {
+        {4, raw("\x04\x01") + p + raw("\0\0\0\x01" "joe\0" "localhost\0"), raw("\0\x5a"), 8},
+        {5, raw("\x05\x01\0" "\x05\x01\0\x03\x09" "localhost") + p, raw("\x05\0" "\x05\0\0\x01"), 2 + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress(QHostAddress::LocalHost), proxy.Port());
+        ASSERT_TRUE(PumpUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }, 3000));
+        s.write(c.request);
+        QByteArray got;
+        PumpUntil([&] {
+            got += s.readAll();
+            return got.size() >= c.replySize + banner.size();
+        }, 3000);
+        EXPECT_TRUE(got.startsWith(c.replyHead)) << got.toHex().constData();
+        EXPECT_EQ(got.mid(c.replySize), banner);
+        const SocksProxy::Session last = proxy.Sessions().value(proxy.Sessions().size() - 1);
+        EXPECT_EQ(last.Version, c.version);
+        EXPECT_TRUE(last.ByName);
+        EXPECT_EQ(last.Host, "localhost");
+        EXPECT_EQ(last.Port, port);
+        EXPECT_EQ(last.UserId, c.version == 4 ? "joe" : "");
+    }
+    EXPECT_EQ(proxy.RelayedCount(), 2);
+    EXPECT_EQ(server.ConnectionCount(), 2);
 }
 
 } // namespace
