@@ -5,9 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgtest-dev
+  qt6-base-dev qt6-multimedia-dev libssl-dev libgtest-dev
   python3 python3-pyftpdlib vsftpd
   curl lftp xvfb xauth
+  xdg-utils shared-mime-info
 )
 
 missing=()

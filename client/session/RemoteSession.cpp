@@ -1,0 +1,527 @@
+#include "RemoteSession.h"
+
+#include "Ftpcli.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "RemoteListModel.h"
+#include "SessionHost.h"
+#include "TextFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QStyle>
+
+namespace {
+const QString ErrorCaption = "Error!";
+const QString AskCaption = "Ruz IVE Darezi!";
+} // namespace
+
+TRemoteSession::TRemoteSession(ISessionHost& host, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_tree(new QStandardItemModel(this))
+{
+}
+
+TRemoteSession::~TRemoteSession() = default;
+
+QString TRemoteSession::StateText(int state)
+{
+    static const char* texts[] = {"Not connected", "Ready",   "Internal ready", "Dns lookup",      "Connected",
+                                  "Abort",         "Internal abort", "Waiting banner", "Waiting response"};
+    return (state >= 0 && state < 9) ? QString(texts[state]) : QString();
+}
+
+void TRemoteSession::AttachEngine()
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    ftp.OnStateChange = [this](TCustomFtpCli&) { HandleStateChange(); };
+    ftp.OnDisplay = [this](TCustomFtpCli&, QString& m) { HandleDisplay(m); };
+    ftp.OnError = [this](TCustomFtpCli&, QString& m) { HandleError(m); };
+    ftp.OnSessionConnected = [this](TCustomFtpCli&, quint16 e) { HandleSessionConnected(e); };
+    ftp.OnSessionClosed = [this](TCustomFtpCli&, quint16 e) { HandleSessionClosed(e); };
+    ftp.OnRequestDone = [this](TCustomFtpCli&, TFtpRequest rq, quint16 e) { HandleRequestDone(rq, e); };
+    ftp.OnDisplayFile = [this](TCustomFtpCli&, QString& l) { HandleDisplayFile(l); };
+}
+
+// ---------------------------------------------------------------------------
+// Engine events
+
+void TRemoteSession::HandleStateChange() { m_host.ShowStateText(StateText(m_host.RuzIveDarezi().State())); }
+
+void TRemoteSession::HandleDisplay(QString& msg)
+{
+    m_host.Log("Message " + msg);
+    m_serverType = ListingParser::DetectServerType(msg, m_serverType);
+    if (InfoSink && msg.size() >= 5 && (msg.mid(2, 3) == "215" || msg.mid(2, 3) == "214"))
+        InfoSink(msg.mid(5));
+}
+
+void TRemoteSession::HandleError(QString& msg)
+{
+    m_host.Log(msg);
+    m_host.UpdateCommands();
+}
+
+void TRemoteSession::HandleSessionConnected(quint16 error)
+{
+    m_host.Log(QString("Session Connected, error = %1").arg(error));
+    m_host.UpdateCommands();
+}
+
+void TRemoteSession::HandleSessionClosed(quint16)
+{
+    m_host.Log("Session Closed");
+    if (!m_currentServerName.isEmpty()) {
+        SaveTree(m_currentServerName);
+        m_currentServerName.clear();
+    }
+    m_host.SetDropWindowConnected(false);
+    m_host.UpdateCommands();
+    m_host.ServerFiles().Clear();
+    m_host.RemoteListChanged();
+}
+
+void TRemoteSession::HandleRequestDone(int rq, quint16 error)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (error != 0) {
+        m_host.Log(QString("Error = %1 (%2)").arg(error).arg(ftp.ErrorMessage()));
+    } else if (rq == ftpCwdAsync || rq == ftpMkdAsync || rq == ftpPwdAsync || rq == ftpCDupAsync) {
+        m_host.Log("Directory is \"" + ftp.DirResult() + "\"");
+    } else if (rq == ftpSizeAsync) {
+        m_host.Log(QString("File size is %1 bytes").arg(ftp.SizeResult()));
+    }
+    m_host.ServerFiles().SortRows();
+    m_host.RemoteListChanged();
+}
+
+void TRemoteSession::HandleDisplayFile(QString& line)
+{
+    if (InfoSink)
+        InfoSink(line);
+    if (ViewSink) {
+        ViewSink(line);
+        return;
+    }
+    RemoteEntry e;
+    if (m_parser.ParseMainWindowLine(line, m_serverType, e))
+        AddListingEntry(e);
+}
+
+void TRemoteSession::AddListingEntry(const RemoteEntry& e)
+{
+    if (e.IsFolder) {
+        static const QIcon folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        m_host.ServerFiles().AddEntry(e, "Folder", 0, folderIcon);
+        return;
+    }
+    QString typeText;
+    int image = 1;
+    QIcon icon;
+    m_host.FileType(e.Name, typeText, image, icon);
+    m_host.ServerFiles().AddEntry(e, typeText, image, icon);
+}
+
+// ---------------------------------------------------------------------------
+// Connect, disconnect, abort
+
+bool TRemoteSession::CommandHelper(bool ok)
+{
+    m_host.Log(ok ? "Command Success" : "Command Failure");
+    return ok;
+}
+
+void TRemoteSession::ConnectFlow(const TConnectParams& params)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    m_back.clear();
+    m_forward.clear();
+    if (m_connectInProgress) {
+        AbortConnection();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    m_connectInProgress = true;
+    ftp.SetProxyServer(m_host.ProxyServer());
+    m_serverType = 0;
+    if (ftp.Connected())
+        Disconnect();
+
+    ftp.SetHostName(params.HostName);
+    ftp.SetUserName(params.UserName);
+    ftp.SetPassWord(params.PassWord);
+    ftp.SetHostDirName(params.RemoteDir);
+    ftp.SetPort(params.Port);
+    if (params.TransferType == 1)
+        ftp.SetBinary(true);
+    else if (params.TransferType == 2)
+        ftp.SetBinary(false);
+    ftp.SetPassive(params.Passive);
+    ftp.SetMultiThreaded(params.MultiThreaded);
+
+    if (ftp.HostName().isEmpty()) {
+        m_host.Prompt().MessageBox("Can't find host name", ErrorCaption);
+        return;
+    }
+    m_host.ShowPage("Server Directory");
+    if (ftp.UserName().isEmpty())
+        ftp.SetUserName("Anonymous");
+    if (ftp.PassWord().isEmpty())
+        ftp.SetPassWord(m_host.MailAddress());
+    if (ftp.HostName().startsWith("FTP://", Qt::CaseInsensitive))
+        ftp.SetHostName(ftp.HostName().mid(6));
+
+    m_host.Log(QString(36, QChar('-')));
+    m_host.Log("Connecting to server " + ftp.HostName());
+    m_host.Log("Please wait");
+
+    if (!ftp.Open())
+        return;
+    if (!ftp.User()) {
+        m_host.Log("Wrong user name" + ftp.HostName());
+        m_host.Prompt().MessageBox("Wrong user name", ErrorCaption);
+        Disconnect();
+        return;
+    }
+    if (!ftp.Pass()) {
+        m_host.Log("Wrong password" + ftp.HostName());
+        m_host.Prompt().MessageBox("Wrong password", ErrorCaption);
+        Disconnect();
+        return;
+    }
+    m_currentServerName = ftp.HostName();
+    if (ftp.Connected()) {
+        LoadTree(m_currentServerName);
+        if (m_tree->rowCount() == 0)
+            m_tree->appendRow(NewTreeNode("/"));
+        ftp.Syst();
+        if (!ftp.HostDirName().isEmpty())
+            ftp.Cwd();
+        m_host.UpdateCommands();
+        ReadList();
+        m_host.SetDropWindowConnected(true);
+    }
+    if (ftp.Connected())
+        m_host.PlaySetting("ConnectSound");
+    RecordFolder();
+    m_connectInProgress = false;
+}
+
+void TRemoteSession::Disconnect()
+{
+    m_host.RuzIveDarezi().Quit();
+    m_host.UpdateCommands();
+    m_host.ServerFiles().Clear();
+    m_host.RemoteListChanged();
+    m_host.PlaySetting("DisconnectSound");
+    m_host.ShowPage("Servers");
+}
+
+void TRemoteSession::AbortConnection()
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    ftp.Abort();
+    ftp.Quit();
+    m_host.UpdateCommands();
+    m_host.ServerFiles().Clear();
+    m_host.RemoteListChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Remote list
+
+QString TRemoteSession::JoinRemote(const QString& dir, const QString& name) const
+{
+    return dir.endsWith('/') ? dir + name : dir + "/" + name;
+}
+
+void TRemoteSession::ReadList()
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const bool pwdOk = ftp.Pwd();
+    const QString dirResult = ftp.DirResult();
+    if (ftp.HostDirName().isEmpty())
+        ftp.SetHostDirName("/");
+    if (pwdOk && !dirResult.isEmpty() && dirResult != ftp.HostDirName()) {
+        RemovePathFromTree(ftp.HostDirName());
+        ftp.SetHostDirName(dirResult);
+    }
+    ViewSink = nullptr;
+    if (ftp.Binary()) {
+        ftp.SetBinary(false);
+        CommandHelper(ftp.TypeSet());
+    }
+    ftp.SetDisplayFileFlag(true);
+    ftp.SetHostFileName(QString());
+    RemoteListModel& list = m_host.ServerFiles();
+    list.Clear();
+    ftp.SetLocalFileName(Platform::ProgramFile("Rovevu.dat"));
+    m_listing = true;
+    list.BeginBatch();
+    ftp.Dir();
+    list.EndBatch();
+    m_listing = false;
+    ftp.SetDisplayFileFlag(false);
+    m_host.RemoteListChanged();
+
+    const QString dir = ftp.HostDirName();
+    for (int i = 0; i < list.RowCount(); ++i) {
+        if (!list.IsFolder(i))
+            continue;
+        const QString name = list.Caption(i);
+        if (!ListingParser::IsSafeLocalName(name)) {
+            m_host.Log("Folder name \"" + name + "\" left out of the folder tree");
+            continue;
+        }
+        AddPathToTree(JoinRemote(dir, name));
+    }
+    AddPathToTree(dir);
+}
+
+void TRemoteSession::OpenRows(const QList<int>& rows)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    RemoteListModel& list = m_host.ServerFiles();
+    if (rows.size() != 1) {
+        m_host.Prompt().MessageBox("Select one file or directory", ErrorCaption);
+        return;
+    }
+    const int row = rows.first();
+    const QString name = list.Caption(row);
+    if (!list.IsFolder(row)) {
+        if (m_host.Prompt().MessageBox("Download this file - " + name + "?", AskCaption, mbOkCancel, miQuestion)
+                == mrOk
+            && OnDownloadFiles)
+            OnDownloadFiles();
+    } else {
+        if (name.contains('/') || name == "." || name == "..") {
+            m_host.Log("Folder name \"" + name + "\" cannot be opened");
+            return;
+        }
+        QString dir = ftp.HostDirName();
+        if (dir.isEmpty())
+            dir = "/";
+        ftp.SetHostDirName(JoinRemote(dir, name));
+        ftp.Cwd();
+        ReadList();
+    }
+    RecordFolder();
+}
+
+void TRemoteSession::FolderUp()
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (!ftp.CheckReady())
+        return;
+    ftp.CDup();
+    const QString dir = ftp.HostDirName();
+    if (dir.isEmpty() || dir == "/")
+        return;
+    const int slash = dir.lastIndexOf('/');
+    ftp.SetHostDirName(slash < 0 ? QString("/") : dir.left(slash));
+    ReadList();
+    RecordFolder();
+}
+
+void TRemoteSession::GoPath(const QString& path)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    ftp.SetHostDirName(path);
+    ftp.Cwd();
+    ReadList();
+    RecordFolder();
+}
+
+void TRemoteSession::RecordFolder()
+{
+    const QString dir = m_host.RuzIveDarezi().HostDirName();
+    if (!dir.isEmpty() && !m_pathItems.contains(dir)) {
+        m_pathItems.prepend(dir);
+        while (m_pathItems.size() > 20)
+            m_pathItems.removeLast();
+    }
+    m_pathText = dir;
+    m_back.append(dir);
+    m_host.RemoteListChanged();
+}
+
+bool TRemoteSession::DirUpEnabled() const
+{
+    const QString dir = m_host.RuzIveDarezi().HostDirName();
+    return !dir.isEmpty() && dir != "/";
+}
+
+void TRemoteSession::Back()
+{
+    if (m_back.isEmpty())
+        return;
+    m_back.removeLast();
+    if (m_back.isEmpty())
+        return;
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const QString target = m_back.takeLast();
+    m_forward.append(ftp.HostDirName());
+    ftp.SetHostDirName(target);
+    ftp.Cwd();
+    ReadList();
+    RecordFolder();
+}
+
+void TRemoteSession::Forward()
+{
+    if (m_forward.isEmpty())
+        return;
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const QString target = m_forward.takeLast();
+    m_back.append(ftp.HostDirName());
+    ftp.SetHostDirName(target);
+    ftp.Cwd();
+    ReadList();
+    RecordFolder();
+}
+
+bool TRemoteSession::EnterFolderChecked(const QString& path)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    ftp.SetHostDirName(path);
+    if (!ftp.Cwd() || !ftp.Pwd())
+        return false;
+    QString want = path;
+    while (want.size() > 1 && want.endsWith('/'))
+        want.chop(1);
+    QString got = ftp.DirResult();
+    while (got.size() > 1 && got.endsWith('/'))
+        got.chop(1);
+    if (got != want) {
+        m_host.Log("Folder " + path + " could not be entered (the server is in " + ftp.DirResult() + ")");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Remote folder tree
+
+QStandardItem* TRemoteSession::NewTreeNode(const QString& text) const
+{
+    static const QIcon folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    auto* item = new QStandardItem(folderIcon, text);
+    item->setEditable(false);
+    return item;
+}
+
+QString TRemoteSession::TreePath(const QModelIndex& index) const
+{
+    QStringList pieces;
+    QModelIndex i = index;
+    while (i.isValid() && i.parent().isValid()) {
+        pieces.prepend(i.data().toString());
+        i = i.parent();
+    }
+    return "/" + pieces.join('/');
+}
+
+void TRemoteSession::TreeDoubleClick(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    ftp.SetHostDirName(TreePath(index));
+    ftp.Cwd();
+    ReadList();
+    RecordFolder();
+}
+
+void TRemoteSession::AddPathToTree(const QString& path)
+{
+    if (m_tree->rowCount() == 0)
+        return;
+    QStandardItem* node = m_tree->item(0);
+    QString rest = path.mid(1);
+    if (!rest.isEmpty() && !rest.endsWith('/'))
+        rest += '/';
+    const QStringList pieces = rest.split('/', Qt::SkipEmptyParts);
+    for (const QString& piece : pieces) {
+        QStandardItem* found = nullptr;
+        for (int r = 0; r < node->rowCount(); ++r)
+            if (node->child(r)->text() == piece) {
+                found = node->child(r);
+                break;
+            }
+        if (!found) {
+            found = NewTreeNode(piece);
+            node->appendRow(found);
+        }
+        node = found;
+    }
+    m_treeSelected = node->index();
+    Q_EMIT TreeSelectionChanged(m_treeSelected);
+}
+
+void TRemoteSession::RemovePathFromTree(const QString& path)
+{
+    if (m_tree->rowCount() == 0)
+        return;
+    QString rest = path.mid(1);
+    const QStringList pieces = rest.split('/', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return;
+    AddPathToTree(path);
+    const QModelIndex idx = m_treeSelected;
+    if (idx.isValid() && idx.parent().isValid()) {
+        const QModelIndex parent = idx.parent();
+        m_tree->removeRow(idx.row(), parent);
+        m_treeSelected = parent;
+        Q_EMIT TreeSelectionChanged(m_treeSelected);
+    }
+}
+
+QString TRemoteSession::TreeFileName(const QString& hostName)
+{
+    // The host name names a file in the program folder: keep it there.
+    QString name = hostName;
+    name.replace('/', '_').replace(QChar(0), '_');
+    if (name == "." || name == "..")
+        name = "_";
+    return Platform::ProgramFile(name + ".dls");
+}
+
+bool TRemoteSession::SaveTree(const QString& hostName) const
+{
+    QStringList lines;
+    std::function<void(const QStandardItem*, int)> walk = [&](const QStandardItem* item, int level) {
+        lines << QString(level, QChar('\t')) + item->text();
+        for (int r = 0; r < item->rowCount(); ++r)
+            walk(item->child(r), level + 1);
+    };
+    for (int r = 0; r < m_tree->rowCount(); ++r)
+        walk(m_tree->item(r), 0);
+    return TextFile::WriteLines(TreeFileName(hostName), lines);
+}
+
+void TRemoteSession::LoadTree(const QString& hostName)
+{
+    m_tree->clear();
+    m_treeSelected = QPersistentModelIndex();
+    const QString file = TreeFileName(hostName);
+    if (!QFile::exists(file))
+        return;
+    QList<QStandardItem*> stack; // stack[level] = last node of that level
+    for (const QString& line : TextFile::ReadLines(file)) {
+        int level = 0;
+        while (level < line.size() && line.at(level) == QChar('\t'))
+            ++level;
+        QStandardItem* node = NewTreeNode(line.mid(level));
+        if (level > stack.size())
+            level = stack.size(); // a damaged file: attach to the deepest node there is
+        if (level == 0)
+            m_tree->appendRow(node);
+        else
+            stack[level - 1]->appendRow(node);
+        while (stack.size() > level)
+            stack.removeLast();
+        stack.append(node);
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// The main window's session: connecting, disconnecting and aborting, the
+// engine's events shown in the log and the status bar, reading the remote
+// list, and moving between remote folders (double click, folder up, path
+// box, history, folder tree).
+
+#include "ListingParser.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+#include <functional>
+
+class ISessionHost;
+class QStandardItem;
+class QStandardItemModel;
+
+struct TConnectParams {
+    QString HostName;
+    QString UserName;
+    QString PassWord;
+    QString RemoteDir;
+    QString Port = "ftp";
+    int TransferType = 0; // 0 Auto, 1 Binary, 2 ASCII
+    bool Passive = false;
+    bool MultiThreaded = true;
+};
+
+class TRemoteSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TRemoteSession(ISessionHost& host, QObject* parent = nullptr);
+    ~TRemoteSession() override;
+
+    // Binds the engine's events to the session's handlers.
+    void AttachEngine();
+
+    // Connect flow; the parameters are applied to the engine once an older
+    // session is out of the way.
+    void ConnectFlow(const TConnectParams& params);
+    void Disconnect();
+    void AbortConnection();
+
+    // Runs a synchronous request through the command helper: logs
+    // "Command Success" or "Command Failure".
+    bool CommandHelper(bool ok);
+
+    // Remote list and navigation.
+    void ReadList();                       // "Reread files list"
+    void FolderUp();                       // "Directory up"
+    void OpenRows(const QList<int>& rows); // double click / Enter
+    void GoPath(const QString& path);      // path box
+    void Back();
+    void Forward();
+    void TreeDoubleClick(const QModelIndex& index);
+    void RecordFolder();
+    // Enters a folder and checks the server really went there; a walk uses
+    // this before it descends, so a refused CWD can never loop or land in
+    // the wrong folder.
+    bool EnterFolderChecked(const QString& path);
+
+    // Remote folder tree.
+    QStandardItemModel* RemoteDirTree() const { return m_tree; }
+    QModelIndex TreeSelected() const { return m_treeSelected; }
+    void AddPathToTree(const QString& path);
+    void RemovePathFromTree(const QString& path);
+    QString TreePath(const QModelIndex& index) const;
+    bool SaveTree(const QString& hostName) const;
+    void LoadTree(const QString& hostName);
+    static QString TreeFileName(const QString& hostName);
+
+    // State.
+    bool ConnectInProgress() const { return m_connectInProgress; }
+    QString CurrentServerName() const { return m_currentServerName; }
+    int ServerType() const { return m_serverType; }
+    void SetServerType(int v) { m_serverType = v; }
+    const QStringList& BackList() const { return m_back; }
+    const QStringList& ForwardList() const { return m_forward; }
+    const QStringList& PathItems() const { return m_pathItems; }
+    QString PathText() const { return m_pathText; }
+    bool DirUpEnabled() const;
+
+    static QString StateText(int state);
+
+    // Lines of a listing go to these instead of the list while set (the text
+    // viewer and the information window use them).
+    std::function<void(const QString& line)> ViewSink;
+    std::function<void(const QString& line)> InfoSink;
+    // The user asked to download the one selected file (double click).
+    std::function<void()> OnDownloadFiles;
+
+Q_SIGNALS:
+    void TreeSelectionChanged(const QModelIndex& index);
+
+private:
+    void HandleStateChange();
+    void HandleDisplay(QString& msg);
+    void HandleError(QString& msg);
+    void HandleSessionConnected(quint16 error);
+    void HandleSessionClosed(quint16 error);
+    void HandleRequestDone(int rq, quint16 error);
+    void HandleDisplayFile(QString& line);
+    void AddListingEntry(const RemoteEntry& e);
+    QStandardItem* NewTreeNode(const QString& text) const;
+    QString JoinRemote(const QString& dir, const QString& name) const;
+
+    ISessionHost& m_host;
+    QStandardItemModel* m_tree;
+    QPersistentModelIndex m_treeSelected;
+    ListingParser m_parser;
+    bool m_connectInProgress = false;
+    QString m_currentServerName;
+    int m_serverType = 0;
+    QStringList m_back;
+    QStringList m_forward;
+    QStringList m_pathItems;
+    QString m_pathText;
+    bool m_listing = false;
+};

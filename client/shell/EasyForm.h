@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLineEdit;
+class QTabWidget;
+
+// "Easy connect": an address, a user name and a password. The connect flow
+// splits the address with SplitUrl and copies the parts into the server
+// dialog before it connects.
+class TEasyForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEasyForm(QWidget* parent = nullptr);
+
+    // Centres the dialog over the main window and puts the caret into the address.
+    void FormShow();
+
+    QString Url() const;
+    void SetUrl(const QString& v);
+    QString UserName() const;
+    void SetUserName(const QString& v);
+    QString Password() const;
+    void SetPassword(const QString& v);
+
+    // Splits an address such as "ftp://host/pub/dir/file.txt":
+    // everything up to and including the first "//" goes (nothing when there
+    // is none); the host is the text up to the next "/" (or all of the rest);
+    // the remote folder is every following piece up to and including its "/",
+    // in order, plus a last piece without "/" only when it has no "." (a
+    // piece with "." names a file). "pub/dir/file.txt" gives "pub/dir/",
+    // "pub/dir" gives "pub/dir".
+    static void SplitUrl(const QString& url, QString& host, QString& remoteDir);
+
+    std::function<void(int page)> OnHelp;
+    static constexpr int HelpPage = 44;
+    void HelpButtonClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QTabWidget* m_pages;
+    QLineEdit* m_url;
+    QLineEdit* m_name;
+    QLineEdit* m_pass;
+};

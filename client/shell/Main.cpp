@@ -1,0 +1,1395 @@
+#include "Main.h"
+
+#include "AboutForm.h"
+#include "Autostart.h"
+#include "ConnWizardForm.h"
+#include "ConnectForm.h"
+#include "CustomizeToolbarForm.h"
+#include "DblClickChoice.h"
+#include "EasyForm.h"
+#include "Ftpcli.h"
+#include "ListingParser.h"
+#include "OptionForm.h"
+#include "ProgramFolder.h"
+#include "Prompt.h"
+#include "RemoteListModel.h"
+#include "Settings.h"
+#include "ShellExt.h"
+#include "SiteManager.h"
+#include "Sound.h"
+#include "TextFile.h"
+#include "TipsOfDayForm.h"
+#include "UrlOpener.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ErrorCaption = "Error!";
+
+// Commands enabled exactly while the control connection is open.
+const char* const ConnectionCommands[] = {
+    "DirUpAction", "GoBackAction", "GoForwardAction", "UploadAction", "DisconnectAction", "FileFindAction",
+    "SelectAllServerAction", "InvertSelectionServerAction", "CompareFoldersAction", "UploadFilesAction",
+    "DownloadAction", "acMoveUp", "acLocalDeleteFile", "acMoveDown", "CompressAction", "DecompressAction",
+    "RenameAction", "MkDirAction", "DelAction", "GetDirAction", "UpperCaseAction", "LowerCaseAction",
+    "AsSentenceAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "AttrAction", "PropertiesAction",
+    "ScheduleUploadAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename",
+    "DirectoryInfoAction", "PrintFilesAction", "RemoteSystemAction", "CommandActionAction", "CopyURLAction",
+    "AutoTransferAction", "BinaryAction", "AsciiAction", "MultiThreadAction", "PassiveTransferAction",
+    "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"};
+
+// Commands the status bar of the remote list switches with the selection.
+const char* const SelectionCommands[] = {
+    "DownloadAction", "acMoveDown", "DelAction", "DecompressAction", "RenameAction", "AttrAction",
+    "PropertiesAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "UpperCaseAction", "LowerCaseAction",
+    "AsSentenceAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename"};
+
+template <typename W>
+W* Field(QObject* root, const char* name)
+{
+    return root ? root->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QString FieldText(QObject* root, const char* name)
+{
+    auto* e = Field<QLineEdit>(root, name);
+    return e ? e->text() : QString();
+}
+
+void SetFieldText(QObject* root, const char* name, const QString& v)
+{
+    if (auto* e = Field<QLineEdit>(root, name))
+        e->setText(v);
+}
+
+bool FieldChecked(QObject* root, const char* name)
+{
+    auto* b = Field<QAbstractButton>(root, name);
+    return b && b->isChecked();
+}
+
+void SetFieldChecked(QObject* root, const char* name, bool v)
+{
+    if (auto* b = Field<QAbstractButton>(root, name))
+        b->setChecked(v);
+}
+
+// Help and contact addresses are settings; these are their defaults.
+const QString DefaultSite = "https://www.rovevu.example/";
+const QString DefaultSupportMail = "support@rovevu.example";
+const QString DefaultMail = "guest@rovevu.example";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent)
+    , m_arguments(arguments)
+{
+    setObjectName("FTPMainForm");
+    setWindowTitle("Zar AVA Ruvude ZO");
+
+    // 1. The start-up log grows from run to run.
+    m_startupLog = TextFile::ReadLines(Platform::ProgramFile("log.txt"));
+
+    m_ftp = new TFtpClient(this);
+    m_ftp->setObjectName("RuzIveDarezi");
+    m_ftp->SetTimeout(0);
+    m_ftp->SetMultiThreaded(true);
+    m_ftp->SetDisplayFileFlag(true);
+    m_serverFiles = new RemoteListModel(this);
+    m_fileExt = new TShellExt(this);
+    m_fileExt->setObjectName("FileExt");
+    m_fileExt->SetIconIndex(0);
+    m_fileExt->SetOpenWithMe(false);
+    m_fileExt->SetOpenWith("[Self]");
+    m_iconCache = new ExtIconCache([this](const QString& ext, QString& description, QIcon& icon) {
+        m_fileExt->SetExtension(ext);
+        m_fileExt->ReadAssociation();
+        description = m_fileExt->FileDescription();
+        icon = m_fileExt->Icon();
+        return !description.isEmpty();
+    }, QApplication::style()->standardIcon(QStyle::SP_DirIcon), QApplication::style()->standardIcon(QStyle::SP_FileIcon),
+       QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+
+    m_session = new TRemoteSession(*this, this);
+    m_session->AttachEngine();
+
+    // The dialogs live as long as the window.
+    m_connectForm = new TConnectForm(this);
+    m_easyForm = new TEasyForm(this);
+    m_connWizardForm = new TConnWizardForm(this);
+    m_optionForm = new TOptionForm(this);
+    m_tipsForm = new TTipsOfDayForm(this);
+    m_aboutForm = new TAboutForm(this);
+
+    m_tipsForm->OnSaveShowTips = [](bool show) {
+        TSettings s;
+        s.WriteBool("ShowTipsOfDay", show);
+    };
+    auto openSite = [](const QString& path) {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
+    };
+    auto mailSupport = [] {
+        TSettings s;
+        Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
+    };
+    m_aboutForm->OnHomePage = [openSite] { openSite(QString()); };
+    m_aboutForm->OnMail = mailSupport;
+    m_connectForm->OnHelp = [openSite](int page) {
+        openSite(QString("products.php?helpid=%1&product=8").arg(page));
+    };
+    m_easyForm->OnHelp = m_connectForm->OnHelp;
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    CreateCentral();
+    CreateStatusBar();
+    WireActions();
+
+    m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
+    m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
+    m_siteManager->MailAddress = [this] { return MailAddress(); };
+
+    // 2.
+    Action(QApplication::style()->objectName().contains("fusion", Qt::CaseInsensitive) ? "XPStyleAction"
+                                                                                        : "StandartStyleAction")
+        ->setChecked(true);
+    LogStartupStep("Window Manager Correct");
+    // 3.
+    LogStartupStep("Action Manager file setted");
+    // 5.
+    LogStartupStep("Loading quote");
+    LoadQuotes();
+    LogStartupStep("Quote loaded");
+    // 6.
+    m_pageControl->setCurrentIndex(0);
+    // 7.
+    LogStartupStep("Load Main Window Settings");
+    LoadWindowSettings();
+}
+
+TFTPMainForm::~TFTPMainForm()
+{
+    m_ftp->OnStateChange = nullptr;
+    m_ftp->OnDisplay = nullptr;
+    m_ftp->OnError = nullptr;
+    m_ftp->OnSessionClosed = nullptr;
+    m_ftp->OnRequestDone = nullptr;
+    m_ftp->OnDisplayFile = nullptr;
+    delete m_iconCache;
+}
+
+IPrompt& TFTPMainForm::Prompt() { return IPrompt::Instance(); }
+
+QAction* TFTPMainForm::NewAction(const QString& name, const QString& caption, const QString& shortcut,
+                                 const QString& hint)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(QKeySequence(shortcut));
+    if (!hint.isEmpty()) {
+        a->setStatusTip(hint);
+        a->setToolTip(hint);
+    }
+    m_actions.insert(name, a);
+    addAction(a); // shortcuts work while menus and toolbars are hidden
+    return a;
+}
+
+void TFTPMainForm::CreateActions()
+{
+    const QStyle* st = QApplication::style();
+    // File
+    NewAction("ConnectAction", "Easy connect", "Ctrl+E", "Easy connect");
+    NewAction("QuickConnectAction", "Quick connect", "Ctrl+C", "Quick connect")
+        ->setIcon(st->standardIcon(QStyle::SP_DriveNetIcon));
+    NewAction("DisconnectAction", "Disconnect", "Ctrl+D", "Disconnect")
+        ->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    NewAction("AbortConnectionAction", "Abort connection", QString(), "Abort connection")
+        ->setIcon(st->standardIcon(QStyle::SP_BrowserStop));
+    NewAction("InternetConnectAction", "Connect to internet", QString(), "Connect to internet");
+    NewAction("InternetDisconnectAction", "Disconnect internet", QString(), "Disconnect internet");
+    NewAction("ExitAction", "Exit", "Alt+F4", "Exit");
+    // Servers
+    NewAction("NewServerFolderAction", "New folder", QString(), "Create new server folder")
+        ->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    NewAction("AddServerWizAction", "Add server wizard", QString(), "Add server wizard");
+    NewAction("AddServerAction", "Add server", QString(), "Add new server");
+    NewAction("EditServerAction", "Edit server", QString(), "Edit selected server");
+    NewAction("DelServerAction", "Delete server", QString(), "Delete selected server");
+    // Project
+    NewAction("NewProjectAction", "New project");
+    NewAction("CreateProjectFolderAction", "Create folder");
+    NewAction("AddProjectFolderAction", "Add folder");
+    NewAction("AddProjFileAction", "Add file");
+    NewAction("EditProjFileAction", "Edit selected");
+    NewAction("DelProjFileAction", "Delete selected item");
+    NewAction("UploadAction", "Upload project");
+    // Local
+    NewAction("UploadFilesAction", "Upload files", "F5", "Upload selected files on server")
+        ->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
+    NewAction("acMoveUp", "Move to server", "Ctrl+F6", "Upload files/folders and delete local copy");
+    NewAction("CompressAction", "Compress and upload", QString(),
+              "Compress selected files into zip archeve and upload");
+    NewAction("acLocalOneLavelUp", "Directory up", QString(), "One lavel up")
+        ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
+    NewAction("acMakeDirectory", "Make a new folder");
+    NewAction("acCopyToFolder", "Copy to folder");
+    NewAction("acMoveToFolder", "Move to folder");
+    NewAction("acLocalRename", "Rename this file/folder");
+    NewAction("acLocalDeleteFile", "Delete this file/folder");
+    NewAction("acLocalEditFile", "Edit with Dur EDAD Erudoz");
+    // Remote
+    NewAction("DirUpAction", "Directory Up", "Alt+Backspace", "Directory up")
+        ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
+    NewAction("GoBackAction", "Back", QString(), "Go back")->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
+    NewAction("GoForwardAction", "Go forward", QString(), "Go Forward")
+        ->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
+    NewAction("GetDirAction", "Reread files list", "Ctrl+R", "Reread files list")
+        ->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    NewAction("DownloadAction", "Download files", "Ctrl+F5", "Download files from server")
+        ->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    NewAction("acMoveDown", "Move from server", "Shift+F6", "Download and delete selected files/folders from server");
+    NewAction("DecompressAction", "Download and decompress", QString(), "Download zip archive and decompress");
+    NewAction("MkDirAction", "Make a new folder", "F7");
+    NewAction("RenameAction", "Rename file", "F6");
+    NewAction("DelAction", "Delete files", "F8")->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    NewAction("UpperCaseAction", "UPPER CASE");
+    NewAction("LowerCaseAction", "lower case");
+    NewAction("AsSentenceAction", "As sentence");
+    NewAction("ViewAction", "View file", "Ctrl+F3");
+    NewAction("EditHTMLAction", "Edit with Dur EDAD Erudoz", "Ctrl+F4");
+    NewAction("ExecuteAction", "Execute file");
+    NewAction("AttrAction", "File permissions (CHMOD)");
+    NewAction("PropertiesAction", "File/Folder Properties", "Alt+Return");
+    // Edit
+    NewAction("FileFindAction", "File find on remote server");
+    NewAction("SelectAllServerAction", "Select all on server");
+    NewAction("InvertSelectionServerAction", "Invert selection on server");
+    NewAction("SelectAllLocalAction", "Select all local items");
+    NewAction("InvertSelectionLocalAction", "Invert selection on local computer");
+    NewAction("CompareFoldersAction", "Compare folders");
+    // Schedule
+    NewAction("FTPSchedulerAction", "&FTP Scheduler", QString(), "Show FTP Scheduler");
+    NewAction("ScheduleUploadAction", "S&chedule for upload", QString(),
+              "Schedule selected files for upload to FTP server");
+    NewAction("ScheduleDownloadAction", "&Schedule for download", QString(),
+              "Schedule selected files for download from FTP server");
+    NewAction("ScheduleDeleteAction", "Sc&hedule for delete files", QString(),
+              "Schedule for delete files on ftp server");
+    NewAction("acScheduleRename", "Schedule for rename files", QString(), "Schedule for rename files");
+    NewAction("TastExecutionStatusAction", "&Task Execution Status", QString(), "Show task execution status window");
+    // Tools
+    NewAction("DirectoryInfoAction", "Directory info");
+    NewAction("PrintFilesAction", "Print files list");
+    NewAction("CopyURLAction", "Copy URL to clipboard");
+    NewAction("RemoteSystemAction", "Remote system", QString(), "Information about remote system");
+    NewAction("CommandActionAction", "Custom command", QString(), "Remote server custom command");
+    NewAction("AddMyCommandAction", "Add my command", QString(), "Add new command");
+    NewAction("RemoveMyCommandAction", "Remove my command", QString(), "Remove my command");
+    NewAction("WinExplorerAction", "Windows Explorer");
+    // Transfer type
+    for (const auto& [name, caption] : {std::pair{"AutoTransferAction", "Auto"}, {"BinaryAction", "Binary"},
+                                        {"AsciiAction", "ASCII"}}) {
+        QAction* a = NewAction(name, caption);
+        a->setCheckable(true);
+    }
+    Action("AutoTransferAction")->setData(0);
+    Action("BinaryAction")->setData(1);
+    Action("AsciiAction")->setData(2);
+    NewAction("MultiThreadAction", "Multi threaded")->setCheckable(true);
+    NewAction("PassiveTransferAction", "Passive")->setCheckable(true);
+    for (const auto& [name, caption] : {std::pair{"NoCaseAction", "No case"}, {"UpperCaseAction1", "Upper case"},
+                                        {"LowerCaseAction1", "Lower case"}})
+        NewAction(name, caption)->setCheckable(true);
+    // Options
+    NewAction("OptionsAction", "Ftp client option", QString(), "Ftp client option");
+    NewAction("CustomizeAction", "Customize toolbar", QString(), "Customize toolbar buttons");
+    NewAction("StandartStyleAction", "Standart style", QString(), "Standart style menu")->setCheckable(true);
+    NewAction("XPStyleAction", "XP Style", QString(), "XP Style menu")->setCheckable(true);
+    NewAction("MenuShadowAction", "Menu shadows", QString(), "Show menu shadows")->setCheckable(true);
+    const char* views[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
+    const char* viewCaptions[] = {"As Icon", "As small  icon", "As list", "As report"};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = NewAction(views[i], viewCaptions[i], QString("Alt+F%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setData(i);
+    }
+    // Messages
+    NewAction("ClearMessagesAction", "Clear all messages");
+    NewAction("SaveMessagesAction", "Save messages to file");
+    // Help
+    NewAction("HelpAction", "Help", "F1", "How to use Ruz IVE Darezi");
+    NewAction("TipsOfDayAction", "Tips of Day", QString(), "Show Tips of Day");
+    NewAction("HomePageAction", "Home Page");
+    NewAction("MailAction", "E-Mail", QString(), "Mail to developer");
+    NewAction("AboutAction", "About Ruz IVE Darezi");
+
+    auto group = [this](std::initializer_list<const char*> names) {
+        auto* g = new QActionGroup(this);
+        g->setExclusive(true);
+        for (const char* n : names)
+            g->addAction(Action(n));
+    };
+    group({"AutoTransferAction", "BinaryAction", "AsciiAction"});
+    group({"NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"});
+    group({"StandartStyleAction", "XPStyleAction"});
+    group({"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"});
+}
+
+void TFTPMainForm::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("ActionMainMenuBar1");
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (QString(n) == "-")
+                m->addSeparator();
+            else
+                m->addAction(Action(n));
+        }
+    };
+    add(bar->addMenu("&File"), {"ConnectAction", "QuickConnectAction", "DisconnectAction", "AbortConnectionAction",
+                                "-", "InternetConnectAction", "InternetDisconnectAction", "-", "ExitAction"});
+    add(bar->addMenu("&Servers"), {"NewServerFolderAction", "AddServerWizAction", "AddServerAction",
+                                   "EditServerAction", "DelServerAction"});
+    add(bar->addMenu("&Project"), {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
+                                   "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "-",
+                                   "UploadAction"});
+    add(bar->addMenu("&Local"), {"UploadFilesAction", "acMoveUp", "CompressAction", "-", "acLocalOneLavelUp",
+                                 "acMakeDirectory", "acCopyToFolder", "acMoveToFolder", "acLocalRename",
+                                 "acLocalDeleteFile", "acLocalEditFile"});
+    add(bar->addMenu("&Remote"), {"DirUpAction", "GoBackAction", "GoForwardAction", "GetDirAction", "-",
+                                  "DownloadAction", "acMoveDown", "DecompressAction", "-", "MkDirAction",
+                                  "RenameAction", "DelAction", "UpperCaseAction", "LowerCaseAction",
+                                  "AsSentenceAction", "-", "ViewAction", "EditHTMLAction", "ExecuteAction", "-",
+                                  "AttrAction", "PropertiesAction"});
+    add(bar->addMenu("&Edit"), {"FileFindAction", "-", "SelectAllServerAction", "InvertSelectionServerAction",
+                                "SelectAllLocalAction", "InvertSelectionLocalAction", "-", "CompareFoldersAction"});
+    add(bar->addMenu("Sche&dule"), {"FTPSchedulerAction", "ScheduleUploadAction", "ScheduleDownloadAction",
+                                    "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
+    QMenu* tools = bar->addMenu("&Tools");
+    add(tools, {"DirectoryInfoAction", "PrintFilesAction", "CopyURLAction", "-", "RemoteSystemAction",
+                "CommandActionAction"});
+    m_commandMenu = tools->addMenu("My command");
+    m_commandMenu->setObjectName("Command2");
+    m_commandMenu->addAction(Action("AddMyCommandAction"));
+    m_commandMenu->addAction(Action("RemoveMyCommandAction"));
+    m_commandMenu->addSeparator();
+    add(tools, {"-", "WinExplorerAction"});
+    add(bar->addMenu("Tr&ansfer type"), {"AutoTransferAction", "BinaryAction", "AsciiAction", "-",
+                                         "MultiThreadAction", "PassiveTransferAction", "-", "NoCaseAction",
+                                         "UpperCaseAction1", "LowerCaseAction1"});
+    QMenu* options = bar->addMenu("&Options");
+    add(options, {"OptionsAction", "CustomizeAction"});
+    QMenu* style = options->addMenu("O&rv FTP Client Style");
+    add(style, {"StandartStyleAction", "XPStyleAction", "-", "MenuShadowAction"});
+    add(options, {"-", "AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"});
+    add(bar->addMenu("&Messages"), {"ClearMessagesAction", "SaveMessagesAction"});
+    add(bar->addMenu("&Help"), {"HelpAction", "TipsOfDayAction", "HomePageAction", "MailAction", "-",
+                                "AboutAction"});
+    m_bookmarkMenu = new QMenu("Bookmarks", this);
+    m_bookmarkMenu->setObjectName("BookMarkMenu");
+    m_bookmarkMenu->addAction("Add");
+    m_bookmarkMenu->addAction("Delete");
+    m_bookmarkMenu->addSeparator();
+}
+
+void TFTPMainForm::CreateToolBars()
+{
+    auto make = [this](const char* name, const char* title, std::initializer_list<const char*> actions) {
+        QToolBar* tb = addToolBar(title);
+        tb->setObjectName(name);
+        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        for (const char* n : actions) {
+            if (QString(n) == "-")
+                tb->addSeparator();
+            else
+                tb->addAction(Action(n));
+        }
+        m_toolBars.insert(name, tb);
+        return tb;
+    };
+    make("FileToolBar", "File", {"QuickConnectAction", "DisconnectAction", "AbortConnectionAction"});
+    make("ScheduleToolBar", "Schedule", {"FTPSchedulerAction", "TastExecutionStatusAction"});
+    addToolBarBreak();
+    make("FTPCommandToolBar", "FTP Command",
+         {"UploadFilesAction", "DownloadAction", "-", "GetDirAction", "DelAction", "MkDirAction"});
+    addToolBarBreak();
+    make("ProjectToolBar", "Project", {"NewProjectAction", "UploadAction"})->setVisible(false);
+    make("CustomToolBar", "Custom", {})->setVisible(false);
+}
+
+QList<QToolBar*> TFTPMainForm::ToolBars() const
+{
+    return {m_toolBars.value("FileToolBar"), m_toolBars.value("ScheduleToolBar"),
+            m_toolBars.value("FTPCommandToolBar"), m_toolBars.value("ProjectToolBar"),
+            m_toolBars.value("CustomToolBar")};
+}
+
+void TFTPMainForm::CreateCentral()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_mainSplitter = new QSplitter(Qt::Vertical, central);
+    layout->addWidget(m_mainSplitter);
+
+    // Top: the page control.
+    m_topPanel = new QWidget(m_mainSplitter);
+    m_topPanel->setObjectName("TopPanel");
+    m_topPanel->setMinimumHeight(50);
+    auto* topLayout = new QVBoxLayout(m_topPanel);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    m_pageControl = new QTabWidget(m_topPanel);
+    m_pageControl->setObjectName("PageControl1");
+    topLayout->addWidget(m_pageControl);
+
+    // "Servers": the site manager's command panel and tree.
+    auto* serversPage = new QWidget;
+    auto* sl = new QHBoxLayout(serversPage);
+    sl->setContentsMargins(2, 2, 2, 2);
+    auto* panel = new QVBoxLayout;
+    auto addButton = [&](const char* name, const char* action) {
+        auto* b = new QToolButton;
+        b->setObjectName(name);
+        b->setDefaultAction(Action(action));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAutoRaise(true);
+        panel->addWidget(b);
+    };
+    addButton("SpeedButton1", "NewServerFolderAction");
+    addButton("SpeedButton4", "AddServerWizAction");
+    addButton("SpeedButton3", "AddServerAction");
+    addButton("SpeedButton2", "EditServerAction");
+    addButton("SpeedButton5", "DelServerAction");
+    auto* howTo = new QToolButton;
+    howTo->setObjectName("sbHowToUseSiteManager");
+    howTo->setText("How to use");
+    howTo->setAutoRaise(true);
+    connect(howTo, &QToolButton::clicked, this, [this] {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + "products.php?helpid=45&product=8"));
+    });
+    panel->addWidget(howTo);
+    panel->addStretch();
+    sl->addLayout(panel);
+    m_serversTree = new QTreeView;
+    m_serversTree->setObjectName("ServersTree");
+    m_serversTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_serversTree->addAction(Action("NewServerFolderAction"));
+    m_serversTree->addAction(Action("AddServerWizAction"));
+    m_serversTree->addAction(Action("EditServerAction"));
+    m_serversTree->addAction(Action("DelServerAction"));
+    sl->addWidget(m_serversTree, 1);
+    m_pageControl->addTab(serversPage, "Servers");
+
+    auto* projectsPage = new QTreeView;
+    projectsPage->setObjectName("ProjectTree");
+    projectsPage->setHeaderHidden(true);
+    m_pageControl->addTab(projectsPage, "Projects");
+
+    m_displayMemo = new QPlainTextEdit;
+    m_displayMemo->setObjectName("DisplayMemo");
+    m_displayMemo->setReadOnly(true);
+    m_displayMemo->setMaximumBlockCount(100000);
+    m_displayMemo->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_displayMemo->addAction(Action("ClearMessagesAction"));
+    m_displayMemo->addAction(Action("SaveMessagesAction"));
+    m_pageControl->addTab(m_displayMemo, "Messages");
+
+    m_localDirs = new QFileSystemModel(this);
+    m_localDirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_localDirs->setRootPath(QDir::rootPath());
+    m_localTree = new QTreeView;
+    m_localTree->setObjectName("ShellTreeView1");
+    m_localTree->setModel(m_localDirs);
+    for (int c = 1; c < m_localDirs->columnCount(); ++c)
+        m_localTree->hideColumn(c);
+    m_localTree->setHeaderHidden(true);
+    m_pageControl->addTab(m_localTree, "Local Directory");
+
+    m_remoteDirExplorer = new QTreeView;
+    m_remoteDirExplorer->setObjectName("RemoteDirExplorer");
+    m_remoteDirExplorer->setModel(m_session->RemoteDirTree());
+    m_remoteDirExplorer->setHeaderHidden(true);
+    m_remoteDirExplorer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pageControl->addTab(m_remoteDirExplorer, "Server Directory");
+
+    auto* preview = new QWidget;
+    preview->setObjectName("PreviewPage");
+    m_pageControl->addTab(preview, "Preview");
+
+    // Bottom: local pane | remote pane.
+    m_paneSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
+    auto* left = new QWidget(m_paneSplitter);
+    left->setObjectName("LeftPanel");
+    left->setMinimumWidth(100);
+    auto* ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    auto* localBar = new QHBoxLayout;
+    auto* dirUp = new QToolButton;
+    dirUp->setObjectName("DirUpButton");
+    dirUp->setDefaultAction(Action("acLocalOneLavelUp"));
+    localBar->addWidget(dirUp);
+    auto* bookmarks = new QToolButton;
+    bookmarks->setObjectName("BookmarkButton");
+    bookmarks->setToolTip("Favorites");
+    bookmarks->setIcon(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon));
+    bookmarks->setMenu(m_bookmarkMenu);
+    bookmarks->setPopupMode(QToolButton::InstantPopup);
+    localBar->addWidget(bookmarks);
+    m_driveBox = new QComboBox;
+    m_driveBox->setObjectName("DriveBox");
+    m_driveBox->setEditable(true);
+    localBar->addWidget(m_driveBox, 1);
+    ll->addLayout(localBar);
+    m_localFiles = new QFileSystemModel(this);
+    m_localFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    m_localList = new QListView;
+    m_localList->setObjectName("ListView");
+    m_localList->setModel(m_localFiles);
+    m_localList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_localList->setViewMode(QListView::ListMode);
+    m_localList->setResizeMode(QListView::Adjust);
+    m_localList->setDragEnabled(true);
+    ll->addWidget(m_localList, 1);
+
+    auto* right = new QWidget(m_paneSplitter);
+    right->setObjectName("RightPanel");
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto* serverBar = new QToolBar;
+    serverBar->setObjectName("ServerBar");
+    serverBar->setIconSize(QSize(16, 16));
+    auto* upBtn = new QToolButton;
+    upBtn->setObjectName("ServDirUpBtn1");
+    upBtn->setDefaultAction(Action("DirUpAction"));
+    serverBar->addWidget(upBtn);
+    auto* backBtn = new QToolButton;
+    backBtn->setObjectName("BackButton");
+    backBtn->setDefaultAction(Action("GoBackAction"));
+    serverBar->addWidget(backBtn);
+    auto* nextBtn = new QToolButton;
+    nextBtn->setObjectName("NextButton");
+    nextBtn->setDefaultAction(Action("GoForwardAction"));
+    serverBar->addWidget(nextBtn);
+    m_pathComboBox = new QComboBox;
+    m_pathComboBox->setObjectName("PathComboBox");
+    m_pathComboBox->setEditable(true);
+    m_pathComboBox->setInsertPolicy(QComboBox::NoInsert);
+    m_pathComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    serverBar->addWidget(m_pathComboBox);
+    rl->addWidget(serverBar);
+
+    m_serverFileList = new QStackedWidget;
+    m_serverFileList->setObjectName("ServerFileList");
+    m_serverReport = new QTreeView;
+    m_serverReport->setObjectName("ServerFileListReport");
+    m_serverReport->setModel(m_serverFiles);
+    m_serverReport->setRootIsDecorated(false);
+    m_serverReport->setUniformRowHeights(true);
+    m_serverReport->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_serverReport->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_serverReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_serverReport->header()->setSectionsClickable(true);
+    m_serverReport->header()->setSortIndicatorShown(false);
+    m_serverReport->setColumnWidth(0, 220);
+    m_serverIcons = new QListView;
+    m_serverIcons->setObjectName("ServerFileListIcons");
+    m_serverIcons->setModel(m_serverFiles);
+    m_serverIcons->setSelectionModel(m_serverReport->selectionModel());
+    m_serverIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_serverIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_serverIcons->setResizeMode(QListView::Adjust);
+    m_serverIcons->setUniformItemSizes(true);
+    m_serverFileList->addWidget(m_serverReport);
+    m_serverFileList->addWidget(m_serverIcons);
+    rl->addWidget(m_serverFileList, 1);
+
+    auto* serverStatus = new QStatusBar;
+    serverStatus->setObjectName("ServerStatusBar");
+    serverStatus->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        m_serverStatus[i] = new QLabel;
+        m_serverStatus[i]->setObjectName(QString("ServerStatusPanel%1").arg(i + 1));
+        serverStatus->addWidget(m_serverStatus[i], i == 0 ? 2 : 1);
+    }
+    rl->addWidget(serverStatus);
+
+    m_mainSplitter->setStretchFactor(1, 1);
+    m_paneSplitter->setStretchFactor(1, 1);
+    setCentralWidget(central);
+}
+
+void TFTPMainForm::CreateStatusBar()
+{
+    QStatusBar* sb = statusBar();
+    sb->setObjectName("StatusBar1");
+    const int widths[] = {300, 120, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanels[i] = new QLabel;
+        m_statusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
+        m_statusPanels[i]->setMinimumWidth(widths[i]);
+        sb->addPermanentWidget(m_statusPanels[i], i == 0 ? 1 : 0);
+    }
+    m_statusPanels[2]->setText("Ruz IVE Darezi");
+    // The hint of the control under the mouse goes to the first panel.
+    connect(sb, &QStatusBar::messageChanged, this, [this](const QString& m) {
+        m_statusPanels[0]->setText(m);
+        statusBar()->clearMessage();
+    });
+}
+
+void TFTPMainForm::WireActions()
+{
+    auto on = [this](const char* name, auto fn) { connect(Action(name), &QAction::triggered, this, fn); };
+    on("ConnectAction", [this] { Easyconnect1Click(); });
+    on("QuickConnectAction", [this] { ConnectButtonClick(); });
+    on("DisconnectAction", [this] { QuitButtonClick(); });
+    on("AbortConnectionAction", [this] { AbortButtonClick(); });
+    on("ExitAction", [this] { close(); });
+    on("ClearMessagesAction", [this] { Clearmessages1Click(); });
+    on("SaveMessagesAction", [this] { Savemessages1Click(); });
+    on("NewServerFolderAction", [this] { m_siteManager->NewFolder(); });
+    on("AddServerAction", [this] { m_siteManager->AddServer(); });
+    on("EditServerAction", [this] { m_siteManager->EditServer(); });
+    on("DelServerAction", [this] { m_siteManager->DeleteServer(); });
+    on("AddServerWizAction", [this] { AddServerWizard(); });
+    on("GetDirAction", [this] { m_session->ReadList(); });
+    on("DirUpAction", [this] { m_session->FolderUp(); });
+    on("GoBackAction", [this] { m_session->Back(); });
+    on("GoForwardAction", [this] { m_session->Forward(); });
+    on("OptionsAction", [this] { OptionsActionExecute(); });
+    on("CustomizeAction", [this] { CustomizeActionExecute(); });
+    on("TipsOfDayAction", [this] { TipsOfDayActionExecute(); });
+    on("AboutAction", [this] { AboutActionExecute(); });
+    on("HelpAction", [] {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + "products.php?product=8"));
+    });
+    on("HomePageAction", [] {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite)));
+    });
+    on("MailAction", [] {
+        TSettings s;
+        Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
+    });
+    on("SelectAllServerAction", [this] { m_serverReport->selectAll(); });
+    on("InvertSelectionServerAction", [this] {
+        QItemSelectionModel* sel = m_serverReport->selectionModel();
+        for (int r = 0; r < m_serverFiles->rowCount(); ++r)
+            sel->select(m_serverFiles->index(r, 0),
+                        QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    });
+    on("SelectAllLocalAction", [this] { m_localList->selectAll(); });
+
+    // Transfer type.
+    on("AutoTransferAction", [this] { m_mode.Auto = true; });
+    on("BinaryAction", [this] {
+        m_mode.Auto = false;
+        m_mode.BinaryChecked = true;
+        m_ftp->SetBinary(true);
+        m_session->CommandHelper(m_ftp->TypeSet());
+    });
+    on("AsciiAction", [this] {
+        m_mode.Auto = false;
+        m_mode.BinaryChecked = false;
+        m_ftp->SetBinary(false);
+        m_session->CommandHelper(m_ftp->TypeSet());
+    });
+    // The check marks of these two follow the engine, not the click.
+    connect(Action("MultiThreadAction"), &QAction::triggered, this, [this](bool checked) {
+        m_ftp->SetMultiThreaded(checked);
+        RefreshTransferChecks();
+    });
+    connect(Action("PassiveTransferAction"), &QAction::triggered, this, [this](bool checked) {
+        m_ftp->SetPassive(checked);
+        RefreshTransferChecks();
+    });
+    // Menu styles.
+    on("StandartStyleAction", [this] { QApplication::setStyle("Windows"); });
+    on("XPStyleAction", [this] { QApplication::setStyle("Fusion"); });
+    on("MenuShadowAction", [this] {
+        const bool shadow = Action("MenuShadowAction")->isChecked();
+        for (QMenu* m : menuBar()->findChildren<QMenu*>())
+            m->setWindowFlag(Qt::NoDropShadowWindowHint, !shadow);
+    });
+    for (const char* v : {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"})
+        connect(Action(v), &QAction::triggered, this, [this, v] { SetViewStyle(Action(v)->data().toInt()); });
+
+    // Remote list.
+    connect(m_serverReport, &QTreeView::doubleClicked, this, [this] { ServerFileListDblClick(); });
+    connect(m_serverIcons, &QListView::doubleClicked, this, [this] { ServerFileListDblClick(); });
+    connect(m_serverReport->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { ServerFileListColumnClick(c); });
+    connect(m_serverReport->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateServerStatusBar(); });
+    m_serverReport->installEventFilter(this);
+    connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
+        if (!m_updatingPathBox && m_ftp->Connected())
+            m_session->GoPath(t);
+    });
+    connect(m_remoteDirExplorer, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& i) { m_session->TreeDoubleClick(i); });
+    connect(m_session, &TRemoteSession::TreeSelectionChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid()) {
+            m_remoteDirExplorer->expand(i.parent());
+            m_remoteDirExplorer->setCurrentIndex(i);
+        }
+    });
+
+    // Site manager.
+    connect(m_serversTree, &QTreeView::doubleClicked, this, [this] { ServersTreeDblClick(); });
+
+    // Local pane.
+    connect(m_localTree, &QTreeView::clicked, this,
+            [this](const QModelIndex& i) { SetLocalFolder(m_localDirs->filePath(i)); });
+    connect(m_localList, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (m_localFiles->isDir(i))
+            SetLocalFolder(m_localFiles->filePath(i));
+    });
+    connect(m_driveBox, &QComboBox::textActivated, this, [this](const QString& t) { SetLocalFolder(t); });
+    on("acLocalOneLavelUp", [this] {
+        QDir d(LocalFolder());
+        if (d.cdUp())
+            SetLocalFolder(d.absolutePath());
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Host interface
+
+void TFTPMainForm::Log(const QString& line) { m_displayMemo->appendPlainText(line); }
+
+QStringList TFTPMainForm::MessageLines() const
+{
+    return m_displayMemo->toPlainText().split('\n', Qt::KeepEmptyParts);
+}
+
+void TFTPMainForm::ShowStateText(const QString& text)
+{
+    m_statusPanels[1]->setText(text);
+    m_statusPanels[1]->repaint();
+}
+
+QString TFTPMainForm::StatusPanelText(int panel) const { return m_statusPanels[panel]->text(); }
+QString TFTPMainForm::ServerStatusText(int panel) const { return m_serverStatus[panel]->text(); }
+
+void TFTPMainForm::UpdateCommands()
+{
+    const bool open = m_ftp->Connected();
+    for (const char* n : ConnectionCommands)
+        if (QAction* a = Action(n))
+            a->setEnabled(open);
+    if (!open)
+        m_session->RemoteDirTree()->clear();
+    for (QMenu* m : {m_commandMenu})
+        m->menuAction()->setVisible(open);
+    m_pageControl->setTabVisible(4, open);
+    RefreshTransferChecks();
+    if (open)
+        UpdateServerStatusBar();
+}
+
+void TFTPMainForm::RefreshTransferChecks()
+{
+    Action("MultiThreadAction")->setChecked(m_ftp->MultiThreaded());
+    Action("PassiveTransferAction")->setChecked(m_ftp->Passive());
+}
+
+void TFTPMainForm::ShowPage(const QString& caption)
+{
+    for (int i = 0; i < m_pageControl->count(); ++i)
+        if (m_pageControl->tabText(i) == caption) {
+            m_pageControl->setTabVisible(i, true);
+            m_pageControl->setCurrentIndex(i);
+            return;
+        }
+}
+
+QString TFTPMainForm::MailAddress() { return FieldText(m_optionForm, "MailEdit"); }
+QString TFTPMainForm::ProxyServer() { return FieldText(m_optionForm, "ProxyEdit"); }
+
+void TFTPMainForm::PlaySetting(const QString& settingName)
+{
+    QString file;
+    if (settingName == "ConnectSound")
+        file = FieldText(m_optionForm, "ConnectSound");
+    else if (settingName == "DisconnectSound")
+        file = FieldText(m_optionForm, "DisconnectSound");
+    else if (settingName == "TransferSound")
+        file = FieldText(m_optionForm, "TransferSound");
+    Platform::PlaySound(file);
+}
+
+void TFTPMainForm::FileType(const QString& name, QString& typeText, int& image, QIcon& icon)
+{
+    const ExtIconCache::FileLook look = m_iconCache->LookFor(name);
+    typeText = look.TypeText;
+    image = look.Image;
+    icon = look.Icon;
+}
+
+void TFTPMainForm::SetDropWindowConnected(bool) {}
+
+void TFTPMainForm::RemoteListChanged()
+{
+    UpdateServerStatusBar();
+    UpdatePathBox();
+}
+
+void TFTPMainForm::UpdatePathBox()
+{
+    m_updatingPathBox = true;
+    m_pathComboBox->clear();
+    m_pathComboBox->addItems(m_session->PathItems());
+    m_pathComboBox->setEditText(m_session->PathText());
+    m_updatingPathBox = false;
+    m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
+}
+
+QList<int> TFTPMainForm::SelectedRemoteRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : m_serverReport->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TFTPMainForm::SelectRemoteRows(const QList<int>& rows)
+{
+    QItemSelectionModel* sel = m_serverReport->selectionModel();
+    sel->clearSelection();
+    for (int r : rows)
+        sel->select(m_serverFiles->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TFTPMainForm::UpdateServerStatusBar()
+{
+    const QList<int> rows = SelectedRemoteRows();
+    const QStringList panels = RemoteListModel::StatusPanels(*m_serverFiles, rows);
+    for (int i = 0; i < 3; ++i)
+        m_serverStatus[i]->setText(panels.value(i));
+    const bool open = m_ftp->Connected();
+    for (const char* n : SelectionCommands)
+        Action(n)->setEnabled(open);
+    if (rows.size() > 1) {
+        for (const char* n : {"DecompressAction", "RenameAction", "ViewAction", "EditHTMLAction", "ExecuteAction"})
+            Action(n)->setEnabled(false);
+    } else if (rows.isEmpty()) {
+        for (const char* n : SelectionCommands)
+            if (QString(n) != "ScheduleDeleteAction")
+                Action(n)->setEnabled(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Session commands
+
+void TFTPMainForm::ApplyDialogTransferMode()
+{
+    QObject* f = m_connectForm;
+    if (FieldChecked(f, "NoCaseButton"))
+        Action("NoCaseAction")->setChecked(true);
+    else if (FieldChecked(f, "UpperCaseButton"))
+        Action("UpperCaseAction1")->setChecked(true);
+    else
+        Action("LowerCaseAction1")->setChecked(true);
+    m_mode.Auto = FieldChecked(f, "AutoButton");
+    if (FieldChecked(f, "BinaryButton"))
+        m_mode.BinaryChecked = true;
+    else if (FieldChecked(f, "ASCIIButton"))
+        m_mode.BinaryChecked = false;
+}
+
+void TFTPMainForm::ConnectWithDialogFields()
+{
+    QObject* f = m_connectForm;
+    TConnectParams p;
+    p.HostName = FieldText(f, "HostEdit");
+    p.UserName = FieldText(f, "NameEdit");
+    p.PassWord = FieldText(f, "PassEdit");
+    p.RemoteDir = FieldText(f, "RemoteDirEdit");
+    p.Port = FieldText(f, "PortEdit");
+    p.TransferType = FieldChecked(f, "AutoButton") ? 0 : FieldChecked(f, "BinaryButton") ? 1 : 2;
+    p.Passive = FieldChecked(f, "PassiveCheckBox");
+    p.MultiThreaded = FieldChecked(f, "MultiThread");
+    ApplyDialogTransferMode();
+    if (p.TransferType == 2)
+        m_mode.BinaryChecked = false;
+    if (p.TransferType == 1)
+        m_mode.BinaryChecked = true;
+    Action(m_mode.Auto ? "AutoTransferAction" : (p.TransferType == 2 ? "AsciiAction" : "BinaryAction"))
+        ->setChecked(true);
+    m_session->ConnectFlow(p);
+    RefreshTransferChecks();
+    UpdateCommands();
+}
+
+void TFTPMainForm::ConnectButtonClick()
+{
+    if (IPrompt::Instance().ExecModal(*m_connectForm) == QDialog::Accepted)
+        ConnectWithDialogFields();
+}
+
+void TFTPMainForm::Easyconnect1Click()
+{
+    if (IPrompt::Instance().ExecModal(*m_easyForm) != QDialog::Accepted)
+        return;
+    try {
+        QString host;
+        QString dir;
+        TEasyForm::SplitUrl(FieldText(m_easyForm, "URLEdit"), host, dir);
+        QObject* f = m_connectForm;
+        SetFieldText(f, "HostEdit", host);
+        SetFieldText(f, "NameEdit", FieldText(m_easyForm, "NameEdit"));
+        SetFieldText(f, "PassEdit", FieldText(m_easyForm, "PassEdit"));
+        SetFieldText(f, "RemoteDirEdit", dir);
+        SetFieldText(f, "PortEdit", "ftp");
+        SetFieldChecked(f, "AutoButton", true);
+        SetFieldChecked(f, "PassiveCheckBox", false);
+        SetFieldChecked(f, "MultiThread", true);
+        ConnectWithDialogFields();
+    } catch (const std::exception&) {
+        IPrompt::Instance().MessageBox("Connection error. Try again. ", ErrorCaption);
+    }
+}
+
+void TFTPMainForm::QuitButtonClick()
+{
+    m_session->Disconnect();
+    UpdateCommands();
+}
+
+void TFTPMainForm::AbortButtonClick()
+{
+    m_session->AbortConnection();
+    UpdateCommands();
+}
+
+void TFTPMainForm::ServersTreeDblClick() { m_siteManager->ConnectSelected(); }
+
+void TFTPMainForm::ServerFileListDblClick() { m_session->OpenRows(SelectedRemoteRows()); }
+
+void TFTPMainForm::ServerFileListColumnClick(int column)
+{
+    m_serverFiles->ColumnClick(column);
+    UpdateServerStatusBar();
+}
+
+void TFTPMainForm::Clearmessages1Click()
+{
+    m_displayMemo->clear();
+    Log("All messages cleared");
+}
+
+void TFTPMainForm::Savemessages1Click()
+{
+    const QString file =
+        IPrompt::Instance().SaveFileName("Save messages to file", QString(), "Text files (*.txt);;All files (*)");
+    if (file.isEmpty())
+        return;
+    TextFile::WriteLines(file, MessageLines());
+}
+
+void TFTPMainForm::ChooseTransferType(const QString& fileName)
+{
+    ::ChooseTransferType(*m_ftp, m_mode, fileName, BinaryList(), AsciiList(),
+                         [this](bool ok) { return m_session->CommandHelper(ok); });
+}
+
+QStringList TFTPMainForm::BinaryList() const { return m_optionForm->BinaryList(); }
+QStringList TFTPMainForm::AsciiList() const { return m_optionForm->AsciiList(); }
+
+void TFTPMainForm::SetViewStyle(int style)
+{
+    m_serverViewStyle = m_fileViewStyle = qBound(0, style, 3);
+    const char* names[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
+    Action(names[m_serverViewStyle])->setChecked(true);
+    if (m_serverViewStyle == 3) {
+        m_serverFileList->setCurrentWidget(m_serverReport);
+    } else {
+        m_serverFileList->setCurrentWidget(m_serverIcons);
+        m_serverIcons->setViewMode(m_serverViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
+        m_serverIcons->setIconSize(m_serverViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
+        m_serverIcons->setFlow(m_serverViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+        m_serverIcons->setWrapping(true);
+        m_serverIcons->setGridSize(m_serverViewStyle == 0 ? QSize(96, 64) : QSize());
+    }
+    m_localList->setViewMode(m_fileViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
+    m_localList->setIconSize(m_fileViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
+}
+
+QString TFTPMainForm::LocalFolder() const { return m_localFiles->rootPath(); }
+
+void TFTPMainForm::SetLocalFolder(const QString& path)
+{
+    QFileInfo fi(path);
+    if (!fi.isDir() || !fi.isReadable())
+        return;
+    const QString p = fi.absoluteFilePath();
+    m_localList->setRootIndex(m_localFiles->setRootPath(p));
+    m_localTree->setCurrentIndex(m_localDirs->index(p));
+    m_localTree->scrollTo(m_localDirs->index(p));
+    m_driveBox->setEditText(p);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs of the shell
+
+void TFTPMainForm::AddServerWizard()
+{
+    m_connWizardForm->SetGroups(m_siteManager->FolderCaptions());
+    m_connWizardForm->MailAddress = [this] { return MailAddress(); };
+    m_connWizardForm->OnNewGroup = [this](const QString& caption) {
+        m_siteManager->AppendFolder(caption);
+        m_connWizardForm->SetGroups(m_siteManager->FolderCaptions());
+    };
+    IPrompt::Instance().ExecModal(*m_connWizardForm);
+    if (!m_connWizardForm->Finished())
+        return;
+    TServerInfo info;
+    info.Kind = 1;
+    info.Caption = FieldText(m_connWizardForm, "LabelEdit");
+    info.HostName = FieldText(m_connWizardForm, "ServerNameEdit");
+    info.UserName = FieldText(m_connWizardForm, "UserNameEdit");
+    info.Password = FieldText(m_connWizardForm, "PassEdit");
+    info.Port = "21";
+    info.MultiThreaded = true;
+    const QString group = Field<QComboBox>(m_connWizardForm, "GroupComboBox")
+                              ? Field<QComboBox>(m_connWizardForm, "GroupComboBox")->currentText()
+                              : QString();
+    QStandardItemModel* model = m_siteManager->Model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (!TSiteManager::IsServer(model->item(r)) && model->item(r)->text() == group)
+            m_siteManager->Select(model->item(r));
+    QStandardItem* sel = m_siteManager->Selected();
+    if (!sel) {
+        IPrompt::Instance().MessageBox("Have not selected group", ErrorCaption);
+        return;
+    }
+    m_siteManager->AppendServer(sel->parent() ? sel->parent() : sel, info);
+}
+
+void TFTPMainForm::OptionsActionExecute() { IPrompt::Instance().ExecModal(*m_optionForm); }
+
+void TFTPMainForm::CustomizeActionExecute()
+{
+    if (!m_customizeForm)
+        m_customizeForm = new TCustomizeToolbarForm(ToolBars(), Actions(), this);
+    m_customizeForm->show();
+    m_customizeForm->raise();
+}
+
+void TFTPMainForm::TipsOfDayActionExecute() { IPrompt::Instance().ExecModal(*m_tipsForm); }
+
+void TFTPMainForm::AboutActionExecute() { IPrompt::Instance().ExecModal(*m_aboutForm); }
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TFTPMainForm::LogStartupStep(const QString& text)
+{
+    m_startupLog << text;
+    TextFile::WriteLines(Platform::ProgramFile("log.txt"), m_startupLog);
+}
+
+void TFTPMainForm::LoadQuotes()
+{
+    for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("Quote.dat"))) {
+        QAction* a = m_commandMenu->addAction(line);
+        a->setProperty("myCommand", true);
+    }
+}
+
+QStringList TFTPMainForm::QuoteCaptions() const
+{
+    QStringList out;
+    const QList<QAction*> items = m_commandMenu->actions();
+    for (int i = 3; i < items.size(); ++i)
+        out << items[i]->text();
+    return out;
+}
+
+void TFTPMainForm::LoadWindowSettings()
+{
+    TSettings s;
+    resize(1500, height());
+    const int defLeft[] = {11, 319, 11, 11, 239};
+    const int defTop[] = {2, 2, 34, 64, 64};
+    const bool defVisible[] = {true, true, true, false, false};
+    const QList<QToolBar*> bars = ToolBars();
+    for (int i = 0; i < 5; ++i) {
+        const QString n = QString::number(i + 1);
+        bars[i]->setVisible(s.ReadBool("TB" + n + "Visible", defVisible[i]));
+        bars[i]->setProperty("tbLeft", s.ReadInteger("TB" + n + "Left", defLeft[i]));
+        bars[i]->setProperty("tbTop", s.ReadInteger("TB" + n + "Top", defTop[i]));
+    }
+    LoadToolbarLayout();
+    resize(s.ReadInteger("Width", 625), s.ReadInteger("Heigth", 440));
+    move(s.ReadInteger("Left", 10), s.ReadInteger("Top", 10));
+    setWindowState(Qt::WindowNoState);
+    if (s.ReadInteger("WinState", 0) == 2)
+        setWindowState(Qt::WindowMaximized);
+    if (s.ReadBool("Minimized", false))
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TFTPMainForm::LoadToolbarLayout()
+{
+    QFile f(Platform::ProgramFile("ftpsettings.dat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QDataStream in(&f);
+    QByteArray state;
+    QByteArray layout;
+    in >> state >> layout;
+    if (in.status() != QDataStream::Ok)
+        return;
+    TCustomizeToolbarForm::RestoreLayout(ToolBars(), Actions(), layout);
+    restoreState(state);
+}
+
+void TFTPMainForm::SaveToolbarLayout()
+{
+    QByteArray blob;
+    {
+        QDataStream out(&blob, QIODevice::WriteOnly);
+        out << saveState() << TCustomizeToolbarForm::SaveLayout(ToolBars());
+    }
+    QSaveFile f(Platform::ProgramFile("ftpsettings.dat"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(blob);
+        f.commit();
+    }
+}
+
+bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_serverReport && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ServerFileListDblClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TFTPMainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_firstShown) {
+        m_firstShown = true;
+        FirstShow();
+    }
+}
+
+void TFTPMainForm::FirstShow()
+{
+    LogStartupStep("Load binary and asci list");
+    m_optionForm->LoadLists();
+    ShowStateText(TRemoteSession::StateText(m_ftp->State()));
+    LogStartupStep("Load param");
+    m_siteManager->LoadServers(Platform::ProgramFile("Servers.dat"));
+    LogStartupStep("Load prog param");
+    LoadSettings();
+    LogStartupStep("Load param ok");
+    UpdateCommands();
+    if (!m_arguments.isEmpty()) {
+        const QString first = m_arguments.first();
+        if (first.contains('/') || first.contains('\\') || first.contains(':'))
+            SetFieldText(m_easyForm, "URLEdit", first);
+    }
+    LogStartupStep("Load projects.dat");
+    LogStartupStep("Update Projects Icons");
+    m_tipsForm->SetTipIndex(QRandomGenerator::global()->bounded(15));
+    LogStartupStep("Load Tips of Day");
+    TSettings s;
+    m_tipsForm->SetShowNextTime(s.ReadBool("ShowTipsOfDay", true));
+    LogStartupStep("Splash window hide");
+    LogStartupStep("Show tips if neaded");
+    if (m_tipsForm->ShowNextTime() && qEnvironmentVariableIsEmpty("ROVEVU_NO_TIPS"))
+        QMetaObject::invokeMethod(this, [this] { TipsOfDayActionExecute(); }, Qt::QueuedConnection);
+    LogStartupStep("Caption Dlg Show");
+    LogStartupStep("Test project view");
+    for (const char* n : {"CreateProjectFolderAction", "AddProjectFolderAction", "AddProjFileAction",
+                          "EditProjFileAction", "DelProjFileAction"})
+        Action(n)->setEnabled(false);
+    LogStartupStep("Loading OK");
+    LogStartupStep("  ");
+}
+
+void TFTPMainForm::LoadSettings()
+{
+    TSettings s;
+    m_paneSplitter->setSizes({s.ReadInteger("LeftPanelWidth", 300), qMax(100, width() - 300)});
+    m_mainSplitter->setSizes({s.ReadInteger("TopPanelHeight", 145), qMax(100, height() - 145)});
+    m_fileViewStyle = s.ReadInteger("FileViewStyle", 2);
+    SetViewStyle(s.ReadInteger("ServerViewStyle", 2));
+    m_fileViewStyle = qBound(0, s.ReadInteger("FileViewStyle", 2), 3);
+    LogStartupStep("Set directory");
+    SetLocalFolder(s.ReadString("FilePath", QDir::homePath()));
+    LogStartupStep("Set directory OK");
+    SetFieldText(m_optionForm, "MailEdit", s.ReadString("Mail", DefaultMail));
+    SetFieldText(m_optionForm, "ProxyEdit", s.ReadString("Proxy", QString()));
+    SetFieldChecked(m_optionForm, "AutoRunCB", s.ReadBool("Autorun", false));
+    SetFieldChecked(m_optionForm, "PreviewFilesCB", s.ReadBool("PreviewFiles", true));
+    SetFieldChecked(m_optionForm, "TrayBarCB", s.ReadBool("TrayBar", false));
+    SetFieldChecked(m_optionForm, "MinimizedCB", s.ReadBool("Minimized", false));
+    SetFieldText(m_optionForm, "ConnectSound", s.ReadString("ConnectSound", "Connect.wav"));
+    SetFieldText(m_optionForm, "DisconnectSound", s.ReadString("DisconnectSound", "disconnect.wav"));
+    SetFieldText(m_optionForm, "TransferSound", s.ReadString("TransferSound", "Transfer.wav"));
+    TDblClickChoice& dbl = TDblClickChoice::Shared();
+    dbl.AlwaysDo = s.ReadBool("Alwas", false);
+    dbl.Run = s.ReadBool("AlwasRun", false);
+    dbl.Upload = s.ReadBool("AlwasUpload", true);
+    m_closeStatus = s.ReadBool("CloseStatus", true);
+    LogStartupStep("Bookmarks");
+    for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("bookmarks.dat")))
+        m_bookmarkMenu->addAction(line);
+    LogStartupStep("Bookmarks ok");
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+void TFTPMainForm::SaveSettings()
+{
+    TSettings s;
+    const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+    s.WriteInteger("WinState", state);
+    if (state == 0) {
+        s.WriteInteger("Width", width());
+        s.WriteInteger("Heigth", height());
+        s.WriteInteger("Left", x());
+        s.WriteInteger("Top", y());
+    }
+    const QList<QToolBar*> bars = ToolBars();
+    for (int i = 0; i < 5; ++i) {
+        const QString n = QString::number(i + 1);
+        s.WriteInteger("TB" + n + "Left", bars[i]->x());
+        s.WriteInteger("TB" + n + "Top", bars[i]->y());
+        s.WriteBool("TB" + n + "Visible", bars[i]->isVisible() || (!isVisible() && !bars[i]->isHidden()));
+    }
+    SaveToolbarLayout();
+    const QList<int> pane = m_paneSplitter->sizes();
+    const QList<int> top = m_mainSplitter->sizes();
+    if (!pane.isEmpty())
+        s.WriteInteger("LeftPanelWidth", pane.first());
+    if (!top.isEmpty())
+        s.WriteInteger("TopPanelHeight", top.first());
+    s.WriteInteger("FileViewStyle", m_fileViewStyle);
+    s.WriteInteger("ServerViewStyle", m_serverViewStyle);
+    s.WriteString("FilePath", LocalFolder());
+    s.WriteString("Mail", FieldText(m_optionForm, "MailEdit"));
+    s.WriteString("Proxy", FieldText(m_optionForm, "ProxyEdit"));
+    const TDblClickChoice& dbl = TDblClickChoice::Shared();
+    s.WriteBool("Alwas", dbl.AlwaysDo);
+    s.WriteBool("AlwasRun", dbl.Run);
+    s.WriteBool("AlwasUpload", dbl.Upload);
+    const bool autorun = FieldChecked(m_optionForm, "AutoRunCB");
+    s.WriteBool("Autorun", autorun);
+    s.WriteBool("PreviewFiles", FieldChecked(m_optionForm, "PreviewFilesCB"));
+    s.WriteBool("TrayBar", FieldChecked(m_optionForm, "TrayBarCB"));
+    s.WriteBool("Minimized", FieldChecked(m_optionForm, "MinimizedCB"));
+    s.WriteBool("CloseStatus", m_closeStatus);
+    s.WriteString("ConnectSound", FieldText(m_optionForm, "ConnectSound"));
+    s.WriteString("DisconnectSound", FieldText(m_optionForm, "DisconnectSound"));
+    s.WriteString("TransferSound", FieldText(m_optionForm, "TransferSound"));
+    s.Sync();
+    UpdateStartupShortcut(autorun);
+    QStringList bookmarks;
+    const QList<QAction*> items = m_bookmarkMenu->actions();
+    for (int i = 3; i < items.size(); ++i)
+        bookmarks << items[i]->text();
+    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), bookmarks);
+}
+
+void TFTPMainForm::UpdateStartupShortcut(bool autorun)
+{
+    const QString link = Platform::AutostartFolder() + "/Ruz IVE Darezi.desktop";
+    if (QFile::exists(link))
+        QFile::remove(link);
+    if (autorun) {
+        QDir().mkpath(Platform::AutostartFolder());
+        Platform::CreateShortcut(QCoreApplication::applicationFilePath(),
+                                 Platform::AutostartFolder() + "/Ruz IVE Darezi");
+    }
+}
+
+void TFTPMainForm::CleanTempFolder()
+{
+    QDir temp(Platform::ProgramFile("Temp"));
+    if (!temp.exists())
+        return;
+    for (const QFileInfo& fi : temp.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(fi.absoluteFilePath());
+}
+
+void TFTPMainForm::closeEvent(QCloseEvent* e)
+{
+    if (m_closedOnce) {
+        e->accept();
+        return;
+    }
+    m_closedOnce = true;
+    SaveSettings();
+    m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
+    TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
+    if (!QFile::exists(Platform::ProgramFile("projects.dat")))
+        TextFile::WriteLines(Platform::ProgramFile("projects.dat"), {});
+    CleanTempFolder();
+    if (m_session->ConnectInProgress()) {
+        m_ftp->Abort();
+    } else if (m_ftp->Connected()) {
+        if (!m_ftp->Quit())
+            m_ftp->Abort();
+    }
+    e->accept();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+// The main window: menus and toolbars built from one action list, the page
+// control (servers, projects, messages, local folders, remote folders,
+// preview), the local pane, the remote list and the status bar. It owns the
+// engine instance RuzIveDarezi and the subsystems, and is the host they
+// reach the window through.
+
+#include "RemoteSession.h"
+#include "SessionHost.h"
+#include "TransferMode.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QTreeView;
+class QWidget;
+class TFtpClient;
+class RemoteListModel;
+class ExtIconCache;
+class TShellExt;
+class TSiteManager;
+class TConnectForm;
+class TEasyForm;
+class TConnWizardForm;
+class TOptionForm;
+class TTipsOfDayForm;
+class TAboutForm;
+class TCustomizeToolbarForm;
+
+class TFTPMainForm : public QMainWindow, public ISessionHost {
+    Q_OBJECT
+public:
+    explicit TFTPMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TFTPMainForm() override;
+
+    // ISessionHost
+    TFtpClient& RuzIveDarezi() override { return *m_ftp; }
+    RemoteListModel& ServerFiles() override { return *m_serverFiles; }
+    IPrompt& Prompt() override;
+    void Log(const QString& line) override;
+    void ShowStateText(const QString& text) override;
+    void UpdateCommands() override;
+    void ShowPage(const QString& caption) override;
+    QString MailAddress() override;
+    QString ProxyServer() override;
+    void PlaySetting(const QString& settingName) override;
+    void RemoteListChanged() override;
+    void FileType(const QString& name, QString& typeText, int& image, QIcon& icon) override;
+    void SetDropWindowConnected(bool connected) override;
+
+    TRemoteSession& Session() { return *m_session; }
+    TSiteManager& SiteManager() { return *m_siteManager; }
+    TConnectForm& ConnectForm() { return *m_connectForm; }
+    TEasyForm& EasyForm() { return *m_easyForm; }
+    TOptionForm& OptionForm() { return *m_optionForm; }
+    QAction* Action(const QString& name) const { return m_actions.value(name); }
+    QList<QAction*> Actions() const { return m_actions.values(); }
+    QList<QToolBar*> ToolBars() const;
+    TTransferMode& TransferMode() { return m_mode; }
+    QStringList MessageLines() const;
+    QStringList StartupLog() const { return m_startupLog; }
+    // Selected rows of the remote list, in view order.
+    QList<int> SelectedRemoteRows() const;
+    void SelectRemoteRows(const QList<int>& rows);
+    QString StatusPanelText(int panel) const;
+    QString ServerStatusText(int panel) const;
+    QString LocalFolder() const;
+    void SetLocalFolder(const QString& path);
+    int ServerViewStyle() const { return m_serverViewStyle; }
+    void SetViewStyle(int style);
+
+    // Command handlers reachable from tests and other windows.
+    void ConnectButtonClick();  // Quick connect
+    void Easyconnect1Click();   // Easy connect
+    void QuitButtonClick();     // Disconnect
+    void AbortButtonClick();    // Abort connection
+    void ConnectWithDialogFields();
+    void Clearmessages1Click();
+    void Savemessages1Click();
+    void ServersTreeDblClick();
+    void ServerFileListDblClick();
+    void ServerFileListColumnClick(int column);
+    void AddServerWizard();
+    void OptionsActionExecute();
+    void CustomizeActionExecute();
+    void TipsOfDayActionExecute();
+    void AboutActionExecute();
+    void ChooseTransferType(const QString& fileName);
+    QStringList BinaryList() const;
+    QStringList AsciiList() const;
+
+    // Start-up log: appends a line and writes the whole log to log.txt.
+    void LogStartupStep(const QString& text);
+    static void CleanTempFolder();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateCentral();
+    void CreateStatusBar();
+    void WireActions();
+    QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
+                       const QString& hint = QString());
+    void FirstShow();
+    void LoadWindowSettings();
+    void LoadSettings();
+    void SaveSettings();
+    void SaveToolbarLayout();
+    void LoadToolbarLayout();
+    void UpdateServerStatusBar();
+    void UpdatePathBox();
+    void RefreshTransferChecks();
+    void ApplyDialogTransferMode();
+    void LoadQuotes();
+    QStringList QuoteCaptions() const;
+    void UpdateStartupShortcut(bool autorun);
+
+    QStringList m_arguments;
+    TFtpClient* m_ftp = nullptr;
+    RemoteListModel* m_serverFiles = nullptr;
+    ExtIconCache* m_iconCache = nullptr;
+    TShellExt* m_fileExt = nullptr;
+    TRemoteSession* m_session = nullptr;
+    TSiteManager* m_siteManager = nullptr;
+    TTransferMode m_mode;
+
+    QMap<QString, QAction*> m_actions;
+    QMap<QString, QToolBar*> m_toolBars;
+    QMenu* m_commandMenu = nullptr;   // "My command"
+    QMenu* m_bookmarkMenu = nullptr;
+
+    QWidget* m_topPanel = nullptr;
+    QTabWidget* m_pageControl = nullptr;
+    QSplitter* m_mainSplitter = nullptr;
+    QSplitter* m_paneSplitter = nullptr;
+    QPlainTextEdit* m_displayMemo = nullptr;
+    QTreeView* m_serversTree = nullptr;
+    QTreeView* m_remoteDirExplorer = nullptr;
+    QTreeView* m_localTree = nullptr;
+    QFileSystemModel* m_localDirs = nullptr;
+    QFileSystemModel* m_localFiles = nullptr;
+    QComboBox* m_driveBox = nullptr;
+    QListView* m_localList = nullptr;
+    QStackedWidget* m_serverFileList = nullptr;
+    QTreeView* m_serverReport = nullptr;
+    QListView* m_serverIcons = nullptr;
+    QComboBox* m_pathComboBox = nullptr;
+    QLabel* m_statusPanels[3] = {};
+    QLabel* m_serverStatus[3] = {};
+    int m_serverViewStyle = 2;
+    int m_fileViewStyle = 2;
+
+    TConnectForm* m_connectForm = nullptr;
+    TEasyForm* m_easyForm = nullptr;
+    TConnWizardForm* m_connWizardForm = nullptr;
+    TOptionForm* m_optionForm = nullptr;
+    TTipsOfDayForm* m_tipsForm = nullptr;
+    TAboutForm* m_aboutForm = nullptr;
+    TCustomizeToolbarForm* m_customizeForm = nullptr;
+
+    QStringList m_startupLog;
+    bool m_firstShown = false;
+    bool m_closing = false;
+    bool m_closedOnce = false;
+    bool m_updatingPathBox = false;
+    bool m_closeStatus = true;
+};
