@@ -1537,32 +1537,46 @@ void TCustomFtpCli::SendData(int error)
         return;
     }
     m_inSend = true;
-    char buf[DataSendSize];
+    // Blocks are read and counted one at a time, with the progress check
+    // before each, but handed to the socket some 64 KiB at once: one write
+    // per block would cost the socket layer a copy and a call per 1,514 bytes.
+    constexpr qint64 StageSize = 43 * DataSendSize;
+    char stage[StageSize];
     // Keep the socket fed: fill its queue, push it out, and go on while the
     // system takes it all at once (no drained notification would follow).
     for (;;) {
         while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
                && m_data->BufferedBytes() < SendHighWater) {
-            if (ProgressCheck()) {
-                m_inSend = false;
-                return;
+            qint64 used = 0;
+            bool stop = false;
+            while (used + DataSendSize <= StageSize) {
+                if (ProgressCheck()) {
+                    m_inSend = false;
+                    return;
+                }
+                const qint64 n = m_stream->Read(stage + used, DataSendSize);
+                if (n < 0) {
+                    Display("! Error reading file");
+                    m_transferFailed = true;
+                    m_inSend = false;
+                    m_data->Abort();
+                    return;
+                }
+                if (n == 0) {
+                    m_eof = true;
+                    stop = true;
+                    break;
+                }
+                m_byteCount += n;
+                used += n;
             }
-            const qint64 n = m_stream->Read(buf, DataSendSize);
-            if (n < 0) {
-                Display("! Error reading file");
-                m_transferFailed = true;
-                m_inSend = false;
-                m_data->Abort();
-                return;
-            }
-            if (n == 0) {
-                m_eof = true;
+            if (used > 0)
+                m_data->Send(stage, used);
+            if (stop) {
                 m_inSend = false;
                 m_data->Close();
                 return;
             }
-            m_byteCount += n;
-            m_data->Send(buf, n);
         }
         if (!m_stream || m_eof || m_data->State() != wsConnected || !m_storAnswerRcvd || !m_dataSessionOpened)
             break;
