@@ -58,6 +58,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString ErrorCaption = "Error!";
@@ -419,9 +421,12 @@ void TFTPMainForm::CreateMenus()
     m_commandMenu->addAction(Action("RemoveMyCommandAction"));
     m_commandMenu->addSeparator();
     add(tools, {"-", "WinExplorerAction"});
-    add(bar->addMenu("Tr&ansfer type"), {"AutoTransferAction", "BinaryAction", "AsciiAction", "-",
-                                         "MultiThreadAction", "PassiveTransferAction", "-", "NoCaseAction",
-                                         "UpperCaseAction1", "LowerCaseAction1"});
+    QMenu* transferType = bar->addMenu("Tr&ansfer type");
+    // "Multi threaded" and "Passive" show the engine's settings, which other
+    // code may change: look again whenever the menu opens.
+    connect(transferType, &QMenu::aboutToShow, this, [this] { RefreshTransferChecks(); });
+    add(transferType, {"AutoTransferAction", "BinaryAction", "AsciiAction", "-", "MultiThreadAction",
+                       "PassiveTransferAction", "-", "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"});
     QMenu* options = bar->addMenu("&Options");
     add(options, {"OptionsAction", "CustomizeAction"});
     QMenu* style = options->addMenu("O&rv FTP Client Style");
@@ -642,6 +647,7 @@ void TFTPMainForm::CreateCentral()
     m_serverIcons->setModel(m_serverFiles);
     m_serverIcons->setSelectionModel(m_serverReport->selectionModel());
     m_serverIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_serverIcons->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_serverIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_serverIcons->setResizeMode(QListView::Adjust);
     m_serverIcons->setUniformItemSizes(true);
@@ -769,6 +775,8 @@ void TFTPMainForm::WireActions()
     connect(m_serverReport->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateServerStatusBar(); });
     m_serverReport->installEventFilter(this);
+    m_serverIcons->installEventFilter(this);
+    m_pathComboBox->lineEdit()->installEventFilter(this);
     connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
         if (!m_updatingPathBox && m_ftp->Connected())
             m_session->GoPath(t);
@@ -827,6 +835,8 @@ void TFTPMainForm::UpdateCommands()
             a->setEnabled(open);
     if (!open)
         m_session->RemoteDirTree()->clear();
+    // "Directory up" also follows the folder: off at "/".
+    Action("DirUpAction")->setEnabled(open && m_session->DirUpEnabled());
     for (QMenu* m : {m_commandMenu})
         m->menuAction()->setVisible(open);
     m_pageControl->setTabVisible(4, open);
@@ -887,17 +897,24 @@ void TFTPMainForm::UpdatePathBox()
     m_updatingPathBox = true;
     m_pathComboBox->clear();
     m_pathComboBox->addItems(m_session->PathItems());
-    m_pathComboBox->setEditText(m_session->PathText());
+    // The entry of the folder shown is the current one: a box whose text
+    // differs from its current entry goes to that text when it loses the focus.
+    const QString shown = m_session->PathText();
+    m_pathComboBox->setCurrentIndex(m_pathComboBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_pathComboBox->setEditText(shown);
     m_updatingPathBox = false;
     m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
 }
 
 QList<int> TFTPMainForm::SelectedRemoteRows() const
 {
+    // A row counts when any of its cells is selected: the list and icon
+    // views select the name column alone.
     QList<int> rows;
-    for (const QModelIndex& i : m_serverReport->selectionModel()->selectedRows())
+    for (const QModelIndex& i : m_serverReport->selectionModel()->selectedIndexes())
         rows << i.row();
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -1113,7 +1130,7 @@ void TFTPMainForm::AddServerWizard()
         IPrompt::Instance().MessageBox("Have not selected group", ErrorCaption);
         return;
     }
-    m_siteManager->AppendServer(sel->parent() ? sel->parent() : sel, info);
+    m_siteManager->AppendServerAt(sel, info);
 }
 
 void TFTPMainForm::OptionsActionExecute() { IPrompt::Instance().ExecModal(*m_optionForm); }
@@ -1211,10 +1228,19 @@ void TFTPMainForm::SaveToolbarLayout()
 
 bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_serverReport && e->type() == QEvent::KeyPress) {
+    if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        // Enter opens the selected row in every view style of the remote list.
+        if (enter && (watched == m_serverReport || watched == m_serverIcons)) {
             ServerFileListDblClick();
+            return true;
+        }
+        // Enter in the path box goes to the folder typed there. The box
+        // itself does nothing with it (it inserts no entries).
+        if (enter && watched == m_pathComboBox->lineEdit()) {
+            if (m_ftp->Connected())
+                m_session->GoPath(m_pathComboBox->lineEdit()->text());
             return true;
         }
     }

@@ -230,10 +230,15 @@ void TSiteManager::AddServer()
     TServerInfo info = ReadServerFromDialog();
     info.Kind = 1;
     info.Reserved = 0;
-    QStandardItem* parent = sel->parent() ? sel->parent() : sel;
+    AppendServerAt(sel, info);
+}
+
+QStandardItem* TSiteManager::AppendServerAt(QStandardItem* selected, const TServerInfo& info)
+{
+    QStandardItem* parent = selected && selected->parent() ? selected->parent() : selected;
     if (IsServer(parent) && !parent->parent())
         parent = nullptr; // a server at the top level: its sibling
-    AppendServer(parent, info);
+    return AppendServer(parent, info);
 }
 
 void TSiteManager::EditServer()

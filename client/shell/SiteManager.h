@@ -45,6 +45,10 @@ public:
     void Select(QStandardItem* item);
     QStandardItem* AppendFolder(const QString& caption);
     QStandardItem* AppendServer(QStandardItem* parent, const TServerInfo& info);
+    // Adds a new server where Add server puts it: at the end of the selected
+    // folder, or of the folder of the selected server. A server that stands
+    // at the top level gets the new one beside it (servers hold no servers).
+    QStandardItem* AppendServerAt(QStandardItem* selected, const TServerInfo& info);
     QStringList FolderCaptions() const;
     // Finds a server by "folder\server" caption, the upper one on ties.
     QStandardItem* FindServer(const QString& folder, const QString& server) const;
