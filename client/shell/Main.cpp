@@ -1,6 +1,8 @@
 #include "Main.h"
 
 #include "AboutForm.h"
+#include "CaptionDlg.h"
+#include "ShedulerUnit.h"
 #include "Autostart.h"
 #include "ConnWizardForm.h"
 #include "ConnectForm.h"
@@ -52,6 +54,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -155,13 +158,19 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     m_session = new TRemoteSession(*this, this);
     m_session->AttachEngine();
 
-    // The dialogs live as long as the window.
+    // The other windows live as long as the main window.
+    m_captionDlg = new TCaptionDlg(this);
     m_connectForm = new TConnectForm(this);
     m_easyForm = new TEasyForm(this);
     m_connWizardForm = new TConnWizardForm(this);
     m_optionForm = new TOptionForm(this);
     m_tipsForm = new TTipsOfDayForm(this);
     m_aboutForm = new TAboutForm(this);
+    m_shedulerForm = new TShedulerForm(this);
+    m_scheduleTimer = new QTimer(this);
+    m_scheduleTimer->setObjectName("ScheduleTimer");
+    m_scheduleTimer->setInterval(5000);
+    connect(m_scheduleTimer, &QTimer::timeout, this, [this] { ScheduleTimerTimer(); });
 
     m_tipsForm->OnSaveShowTips = [](bool show) {
         TSettings s;
@@ -725,6 +734,20 @@ void TFTPMainForm::WireActions()
         Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
     });
     on("SelectAllServerAction", [this] { m_serverReport->selectAll(); });
+    on("FTPSchedulerAction", [this] {
+        m_shedulerForm->show();
+        m_shedulerForm->raise();
+    });
+    m_captionDlg->OnShowMain = [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    };
+    m_captionDlg->OnShowScheduler = [this] { Action("FTPSchedulerAction")->trigger(); };
+    m_captionDlg->OnHideScheduler = [this] { m_shedulerForm->hide(); };
+    m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
+    m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
+    m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
     on("InvertSelectionServerAction", [this] {
         QItemSelectionModel* sel = m_serverReport->selectionModel();
         for (int r = 0; r < m_serverFiles->rowCount(); ++r)
@@ -884,7 +907,7 @@ void TFTPMainForm::FileType(const QString& name, QString& typeText, int& image, 
     icon = look.Icon;
 }
 
-void TFTPMainForm::SetDropWindowConnected(bool) {}
+void TFTPMainForm::SetDropWindowConnected(bool connected) { m_captionDlg->SetConnected(connected); }
 
 void TFTPMainForm::RemoteListChanged()
 {
@@ -1283,12 +1306,19 @@ void TFTPMainForm::FirstShow()
     if (m_tipsForm->ShowNextTime() && qEnvironmentVariableIsEmpty("ROVEVU_NO_TIPS"))
         QMetaObject::invokeMethod(this, [this] { TipsOfDayActionExecute(); }, Qt::QueuedConnection);
     LogStartupStep("Caption Dlg Show");
+    m_captionDlg->show();
     LogStartupStep("Test project view");
     for (const char* n : {"CreateProjectFolderAction", "AddProjectFolderAction", "AddProjFileAction",
                           "EditProjFileAction", "DelProjFileAction"})
         Action(n)->setEnabled(false);
+    m_scheduleTimer->start();
     LogStartupStep("Loading OK");
     LogStartupStep("  ");
+}
+
+void TFTPMainForm::ScheduleTimerTimer()
+{
+    // Due task collections are looked for here once the scheduler runs tasks.
 }
 
 void TFTPMainForm::LoadSettings()
@@ -1298,6 +1328,10 @@ void TFTPMainForm::LoadSettings()
     m_mainSplitter->setSizes({s.ReadInteger("TopPanelHeight", 145), qMax(100, height() - 145)});
     m_fileViewStyle = s.ReadInteger("FileViewStyle", 2);
     SetViewStyle(s.ReadInteger("ServerViewStyle", 2));
+    m_shedulerForm->LoadSettings();
+    const QPoint dropDefault = m_captionDlg->DefaultPosition();
+    m_captionDlg->move(s.ReadInteger("CaptionDlg.Left", dropDefault.x()),
+                       s.ReadInteger("CaptionDlg.Top", dropDefault.y()));
     m_fileViewStyle = qBound(0, s.ReadInteger("FileViewStyle", 2), 3);
     LogStartupStep("Set directory");
     SetLocalFolder(s.ReadString("FilePath", QDir::homePath()));
@@ -1352,6 +1386,11 @@ void TFTPMainForm::SaveSettings()
         s.WriteInteger("TopPanelHeight", top.first());
     s.WriteInteger("FileViewStyle", m_fileViewStyle);
     s.WriteInteger("ServerViewStyle", m_serverViewStyle);
+    m_shedulerForm->SaveSettings();
+    if (!m_captionDlg->isMinimized()) {
+        s.WriteInteger("CaptionDlg.Left", m_captionDlg->x());
+        s.WriteInteger("CaptionDlg.Top", m_captionDlg->y());
+    }
     s.WriteString("FilePath", LocalFolder());
     s.WriteString("Mail", FieldText(m_optionForm, "MailEdit"));
     s.WriteString("Proxy", FieldText(m_optionForm, "ProxyEdit"));
@@ -1405,6 +1444,8 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
         return;
     }
     m_closedOnce = true;
+    m_scheduleTimer->stop();
+    m_captionDlg->setAcceptDrops(false);
     SaveSettings();
     m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
     TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
@@ -1417,5 +1458,7 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
         if (!m_ftp->Quit())
             m_ftp->Abort();
     }
+    m_captionDlg->hide();
+    m_shedulerForm->hide();
     e->accept();
 }

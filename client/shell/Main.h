@@ -39,6 +39,9 @@ class TOptionForm;
 class TTipsOfDayForm;
 class TAboutForm;
 class TCustomizeToolbarForm;
+class TCaptionDlg;
+class TShedulerForm;
+class QTimer;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost {
     Q_OBJECT
@@ -66,6 +69,10 @@ public:
     TConnectForm& ConnectForm() { return *m_connectForm; }
     TEasyForm& EasyForm() { return *m_easyForm; }
     TOptionForm& OptionForm() { return *m_optionForm; }
+    TCaptionDlg& CaptionDlg() { return *m_captionDlg; }
+    TShedulerForm& ShedulerForm() { return *m_shedulerForm; }
+    QTimer& ScheduleTimer() { return *m_scheduleTimer; }
+    void ScheduleTimerTimer();
     QAction* Action(const QString& name) const { return m_actions.value(name); }
     QList<QAction*> Actions() const { return m_actions.values(); }
     QList<QToolBar*> ToolBars() const;
@@ -176,6 +183,9 @@ private:
     TTipsOfDayForm* m_tipsForm = nullptr;
     TAboutForm* m_aboutForm = nullptr;
     TCustomizeToolbarForm* m_customizeForm = nullptr;
+    TCaptionDlg* m_captionDlg = nullptr;
+    TShedulerForm* m_shedulerForm = nullptr;
+    QTimer* m_scheduleTimer = nullptr;
 
     QStringList m_startupLog;
     bool m_firstShown = false;
