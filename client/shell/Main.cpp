@@ -9,6 +9,7 @@
 #include "CustomizeToolbarForm.h"
 #include "DblClickChoice.h"
 #include "EasyForm.h"
+#include "FormFields.h"
 #include "Ftpcli.h"
 #include "ListingParser.h"
 #include "OptionForm.h"
@@ -84,36 +85,6 @@ const char* const SelectionCommands[] = {
     "DownloadAction", "acMoveDown", "DelAction", "DecompressAction", "RenameAction", "AttrAction",
     "PropertiesAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "UpperCaseAction", "LowerCaseAction",
     "AsSentenceAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename"};
-
-template <typename W>
-W* Field(QObject* root, const char* name)
-{
-    return root ? root->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-}
-
-QString FieldText(QObject* root, const char* name)
-{
-    auto* e = Field<QLineEdit>(root, name);
-    return e ? e->text() : QString();
-}
-
-void SetFieldText(QObject* root, const char* name, const QString& v)
-{
-    if (auto* e = Field<QLineEdit>(root, name))
-        e->setText(v);
-}
-
-bool FieldChecked(QObject* root, const char* name)
-{
-    auto* b = Field<QAbstractButton>(root, name);
-    return b && b->isChecked();
-}
-
-void SetFieldChecked(QObject* root, const char* name, bool v)
-{
-    if (auto* b = Field<QAbstractButton>(root, name))
-        b->setChecked(v);
-}
 
 // Help and contact addresses are settings; these are their defaults.
 const QString DefaultSite = "https://www.rovevu.example/";
@@ -989,16 +960,16 @@ void TFTPMainForm::ApplyDialogTransferMode()
 
 void TFTPMainForm::ConnectWithDialogFields()
 {
-    QObject* f = m_connectForm;
+    const TServerInfo info = m_siteManager->ReadServerFromDialog();
     TConnectParams p;
-    p.HostName = FieldText(f, "HostEdit");
-    p.UserName = FieldText(f, "NameEdit");
-    p.PassWord = FieldText(f, "PassEdit");
-    p.RemoteDir = FieldText(f, "RemoteDirEdit");
-    p.Port = FieldText(f, "PortEdit");
-    p.TransferType = FieldChecked(f, "AutoButton") ? 0 : FieldChecked(f, "BinaryButton") ? 1 : 2;
-    p.Passive = FieldChecked(f, "PassiveCheckBox");
-    p.MultiThreaded = FieldChecked(f, "MultiThread");
+    p.HostName = info.HostName;
+    p.UserName = info.UserName;
+    p.PassWord = info.Password;
+    p.RemoteDir = info.RemoteDir;
+    p.Port = info.Port;
+    p.TransferType = info.TransferType;
+    p.Passive = info.Passive;
+    p.MultiThreaded = info.MultiThreaded;
     ApplyDialogTransferMode();
     if (p.TransferType == 2)
         m_mode.BinaryChecked = false;

@@ -1,6 +1,7 @@
 #include "SiteManager.h"
 
 #include "ConnectForm.h"
+#include "FormFields.h"
 #include "Prompt.h"
 
 #include <QAbstractButton>
@@ -16,35 +17,6 @@ namespace {
 constexpr int InfoRole = Qt::UserRole + 1;
 const QString ErrorCaption = "Error!";
 
-template <typename W>
-W* Field(QObject& root, const char* name)
-{
-    return root.findChild<W*>(QString::fromLatin1(name));
-}
-
-QString Text(QObject& root, const char* name)
-{
-    auto* e = Field<QLineEdit>(root, name);
-    return e ? e->text() : QString();
-}
-
-void SetText(QObject& root, const char* name, const QString& v)
-{
-    if (auto* e = Field<QLineEdit>(root, name))
-        e->setText(v);
-}
-
-bool Checked(QObject& root, const char* name)
-{
-    auto* b = Field<QAbstractButton>(root, name);
-    return b && b->isChecked();
-}
-
-void SetChecked(QObject& root, const char* name, bool v)
-{
-    if (auto* b = Field<QAbstractButton>(root, name))
-        b->setChecked(v);
-}
 } // namespace
 
 TSiteManager::TSiteManager(QTreeView& tree, TConnectForm& connectForm, QObject* parent)
@@ -173,18 +145,18 @@ QStandardItem* TSiteManager::FindServer(const QString& folder, const QString& se
 void TSiteManager::ShowServerInDialog(const TServerInfo& info)
 {
     QObject& f = m_connectForm;
-    SetText(f, "EditCaption", info.Caption);
-    SetText(f, "HostEdit", info.HostName);
-    SetText(f, "NameEdit", info.UserName);
-    SetText(f, "PassEdit", info.Password);
-    SetText(f, "RemoteDirEdit", info.RemoteDir);
-    SetText(f, "PortEdit", info.Port);
-    SetChecked(f, info.NameCase == 0 ? "NoCaseButton" : info.NameCase == 1 ? "UpperCaseButton" : "LowerCaseButton",
+    SetFieldText(&f, "EditCaption", info.Caption);
+    SetFieldText(&f, "HostEdit", info.HostName);
+    SetFieldText(&f, "NameEdit", info.UserName);
+    SetFieldText(&f, "PassEdit", info.Password);
+    SetFieldText(&f, "RemoteDirEdit", info.RemoteDir);
+    SetFieldText(&f, "PortEdit", info.Port);
+    SetFieldChecked(&f, info.NameCase == 0 ? "NoCaseButton" : info.NameCase == 1 ? "UpperCaseButton" : "LowerCaseButton",
                true);
-    SetChecked(f, info.TransferType == 0 ? "AutoButton" : info.TransferType == 1 ? "BinaryButton" : "ASCIIButton",
+    SetFieldChecked(&f, info.TransferType == 0 ? "AutoButton" : info.TransferType == 1 ? "BinaryButton" : "ASCIIButton",
                true);
-    SetChecked(f, "PassiveCheckBox", info.Passive);
-    SetChecked(f, "MultiThread", info.MultiThreaded);
+    SetFieldChecked(&f, "PassiveCheckBox", info.Passive);
+    SetFieldChecked(&f, "MultiThread", info.MultiThreaded);
 }
 
 TServerInfo TSiteManager::ReadServerFromDialog() const
@@ -192,16 +164,16 @@ TServerInfo TSiteManager::ReadServerFromDialog() const
     QObject& f = m_connectForm;
     TServerInfo info;
     info.Kind = 1;
-    info.Caption = Text(f, "EditCaption");
-    info.HostName = Text(f, "HostEdit");
-    info.UserName = Text(f, "NameEdit");
-    info.Password = Text(f, "PassEdit");
-    info.RemoteDir = Text(f, "RemoteDirEdit");
-    info.Port = Text(f, "PortEdit");
-    info.NameCase = Checked(f, "NoCaseButton") ? 0 : Checked(f, "UpperCaseButton") ? 1 : 2;
-    info.TransferType = Checked(f, "AutoButton") ? 0 : Checked(f, "BinaryButton") ? 1 : 2;
-    info.Passive = Checked(f, "PassiveCheckBox");
-    info.MultiThreaded = Checked(f, "MultiThread");
+    info.Caption = FieldText(&f, "EditCaption");
+    info.HostName = FieldText(&f, "HostEdit");
+    info.UserName = FieldText(&f, "NameEdit");
+    info.Password = FieldText(&f, "PassEdit");
+    info.RemoteDir = FieldText(&f, "RemoteDirEdit");
+    info.Port = FieldText(&f, "PortEdit");
+    info.NameCase = FieldChecked(&f, "NoCaseButton") ? 0 : FieldChecked(&f, "UpperCaseButton") ? 1 : 2;
+    info.TransferType = FieldChecked(&f, "AutoButton") ? 0 : FieldChecked(&f, "BinaryButton") ? 1 : 2;
+    info.Passive = FieldChecked(&f, "PassiveCheckBox");
+    info.MultiThreaded = FieldChecked(&f, "MultiThread");
     return info;
 }
 
@@ -212,6 +184,17 @@ void TSiteManager::NewFolder()
         AppendFolder(name);
 }
 
+int TSiteManager::ExecConnectForm(const QString& okCaption)
+{
+    auto* ok = Field<QAbstractButton>(&m_connectForm, "OkButton");
+    if (ok)
+        ok->setText(okCaption);
+    const int r = IPrompt::Instance().ExecModal(m_connectForm);
+    if (ok)
+        ok->setText("Connect");
+    return r;
+}
+
 void TSiteManager::AddServer()
 {
     QStandardItem* sel = Selected();
@@ -219,13 +202,7 @@ void TSiteManager::AddServer()
         IPrompt::Instance().MessageBox("Have not selected group", ErrorCaption);
         return;
     }
-    auto* ok = Field<QAbstractButton>(m_connectForm, "OkButton");
-    if (ok)
-        ok->setText("Add");
-    const int r = IPrompt::Instance().ExecModal(m_connectForm);
-    if (ok)
-        ok->setText("Connect");
-    if (r != QDialog::Accepted)
+    if (ExecConnectForm("Add") != QDialog::Accepted)
         return;
     TServerInfo info = ReadServerFromDialog();
     info.Kind = 1;
@@ -252,13 +229,7 @@ void TSiteManager::EditServer()
         return;
     const TServerInfo old = Info(sel);
     ShowServerInDialog(old);
-    auto* ok = Field<QAbstractButton>(m_connectForm, "OkButton");
-    if (ok)
-        ok->setText("Save");
-    const int r = IPrompt::Instance().ExecModal(m_connectForm);
-    if (ok)
-        ok->setText("Connect");
-    if (r != QDialog::Accepted)
+    if (ExecConnectForm("Save") != QDialog::Accepted)
         return;
     TServerInfo info = ReadServerFromDialog();
     info.Kind = old.Kind;

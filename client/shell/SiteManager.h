@@ -62,6 +62,9 @@ public:
     std::function<QString()> MailAddress;
 
 private:
+    // Shows the connect dialog with another caption on its OK button.
+    int ExecConnectForm(const QString& okCaption);
+
     QStandardItemModel* m_model;
     QTreeView& m_tree;
     TConnectForm& m_connectForm;
