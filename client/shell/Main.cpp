@@ -884,6 +884,21 @@ void TFTPMainForm::RemoteListChanged()
 {
     UpdateServerStatusBar();
     UpdatePathBox();
+    UpdateListGrid();
+}
+
+// In the list and small-icon views every cell is as wide as the longest name
+// (within reason), so names are not cut; one size for all keeps big folders fast.
+void TFTPMainForm::UpdateListGrid()
+{
+    if (m_serverViewStyle != 1 && m_serverViewStyle != 2)
+        return;
+    int longest = 8;
+    for (int r = 0; r < m_serverFiles->RowCount(); ++r)
+        longest = qMax(longest, int(m_serverFiles->Caption(r).size()));
+    const QFontMetrics fm(m_serverIcons->font());
+    const int width = fm.averageCharWidth() * qMin(longest, 60) + 16 + 16;
+    m_serverIcons->setGridSize(QSize(width, qMax(fm.height(), 16) + 4));
 }
 
 void TFTPMainForm::UpdatePathBox()
@@ -1071,6 +1086,7 @@ void TFTPMainForm::SetViewStyle(int style)
         m_serverIcons->setFlow(m_serverViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
         m_serverIcons->setWrapping(true);
         m_serverIcons->setGridSize(m_serverViewStyle == 0 ? QSize(96, 64) : QSize());
+        UpdateListGrid();
     }
     m_localList->setViewMode(m_fileViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
     m_localList->setIconSize(m_fileViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));

@@ -135,6 +135,7 @@ private:
     void LoadToolbarLayout();
     void UpdateServerStatusBar();
     void UpdatePathBox();
+    void UpdateListGrid();
     void RefreshTransferChecks();
     void ApplyDialogTransferMode();
     void LoadQuotes();

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         b->setChecked(true);
     main.ConnectWithDialogFields();
     Wait(800);
-    if (QAction* report = main.Action("AsReportAction"))
+    if (QAction* report = main.Action(qEnvironmentVariableIsSet("SHOT_LIST") ? "AsListAction" : "AsReportAction"))
         report->trigger();
     main.SelectRemoteRows({3, 4, 5});
     main.ShowPage("Messages");
