@@ -10,6 +10,7 @@
 #include "DblClickChoice.h"
 #include "EasyForm.h"
 #include "FormFields.h"
+#include "StatusForm.h"
 #include "Ftpcli.h"
 #include "ListingParser.h"
 #include "OptionForm.h"
@@ -22,6 +23,8 @@
 #include "Sound.h"
 #include "TextFile.h"
 #include "TipsOfDayForm.h"
+#include "TransferWalk.h"
+#include "ShellFileOperation.h"
 #include "UrlOpener.h"
 
 #include <QAbstractButton>
@@ -168,6 +171,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     CreateCentral();
     CreateStatusBar();
     WireActions();
+    WireTransfers();
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
@@ -199,6 +203,8 @@ TFTPMainForm::~TFTPMainForm()
     m_ftp->OnSessionClosed = nullptr;
     m_ftp->OnRequestDone = nullptr;
     m_ftp->OnDisplayFile = nullptr;
+    m_ftp->OnProgress = nullptr;
+    delete m_walk;
     delete m_iconCache;
 }
 
@@ -793,13 +799,10 @@ void TFTPMainForm::WireActions()
     connect(m_localList, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
         if (m_localFiles->isDir(i))
             SetLocalFolder(m_localFiles->filePath(i));
+        else
+            m_localOps->ListViewDblClick();
     });
     connect(m_driveBox, &QComboBox::textActivated, this, [this](const QString& t) { SetLocalFolder(t); });
-    on("acLocalOneLavelUp", [this] {
-        QDir d(LocalFolder());
-        if (d.cdUp())
-            SetLocalFolder(d.absolutePath());
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -1336,10 +1339,10 @@ void TFTPMainForm::LoadSettings()
     dbl.AlwaysDo = s.ReadBool("Alwas", false);
     dbl.Run = s.ReadBool("AlwasRun", false);
     dbl.Upload = s.ReadBool("AlwasUpload", true);
-    m_closeStatus = s.ReadBool("CloseStatus", true);
+    m_statusForm->LoadSettings(s);
     LogStartupStep("Bookmarks");
     for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("bookmarks.dat")))
-        m_bookmarkMenu->addAction(line);
+        TLocalPaneOps::AppendBookmark(*m_bookmarkMenu, line);
     LogStartupStep("Bookmarks ok");
 }
 
@@ -1390,17 +1393,13 @@ void TFTPMainForm::SaveSettings()
     s.WriteBool("PreviewFiles", FieldChecked(m_optionForm, "PreviewFilesCB"));
     s.WriteBool("TrayBar", FieldChecked(m_optionForm, "TrayBarCB"));
     s.WriteBool("Minimized", FieldChecked(m_optionForm, "MinimizedCB"));
-    s.WriteBool("CloseStatus", m_closeStatus);
+    m_statusForm->SaveSettings(s);
     s.WriteString("ConnectSound", FieldText(m_optionForm, "ConnectSound"));
     s.WriteString("DisconnectSound", FieldText(m_optionForm, "DisconnectSound"));
     s.WriteString("TransferSound", FieldText(m_optionForm, "TransferSound"));
     s.Sync();
     UpdateStartupShortcut(autorun);
-    QStringList bookmarks;
-    const QList<QAction*> items = m_bookmarkMenu->actions();
-    for (int i = 3; i < items.size(); ++i)
-        bookmarks << items[i]->text();
-    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), bookmarks);
+    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(*m_bookmarkMenu));
 }
 
 void TFTPMainForm::UpdateStartupShortcut(bool autorun)
@@ -1448,4 +1447,128 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
     m_captionDlg->hide();
     m_shedulerForm->hide();
     e->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Transfer commands: upload, download, move to and from the server. The walks
+// themselves live in client/transfers (TTransferWalk).
+
+void TFTPMainForm::WireTransfers()
+{
+    m_walk = new TTransferWalk(*this, *m_session, this);
+    m_walk->ChooseTransferType = [this](const QString& fileName) { ChooseTransferType(fileName); };
+    m_walk->LocalFolder = [this] { return LocalFolder(); };
+    m_walk->SetLocalFolder = [this](const QString& path) { SetLocalFolder(path); };
+    m_walk->NameCase = [this] {
+        if (Action("NoCaseAction")->isChecked())
+            return ncNoCase;
+        return Action("UpperCaseAction1")->isChecked() ? ncUpperCase : ncLowerCase;
+    };
+    m_statusForm = new TStatusForm(*this, this);
+    m_statusForm->SetStopFlags(m_walk->Flags());
+    m_statusForm->OnStatusText = [this](const QString& t) { ShowStateText(t); };
+    m_walk->Progress = m_statusForm;
+    m_ftp->OnProgress = [this](TCustomFtpCli&, qint64 count, bool& abort) {
+        m_walk->EngineProgress(count, abort);
+    };
+    // Local pane commands.
+    m_localOps = new TLocalPaneOps(*this);
+    const std::pair<const char*, void (TLocalPaneOps::*)()> localCommands[] = {
+        {"acLocalOneLavelUp", &TLocalPaneOps::acLocalOneLavelUpExecute},
+        {"acMakeDirectory", &TLocalPaneOps::acMakeDirectoryExecute},
+        {"acLocalRename", &TLocalPaneOps::acLocalRenameExecute},
+        {"acLocalDeleteFile", &TLocalPaneOps::acLocalDeleteFileExecute},
+        {"acCopyToFolder", &TLocalPaneOps::acCopyToFolderExecute},
+        {"acMoveToFolder", &TLocalPaneOps::acMoveToFolderExecute},
+        {"acLocalEditFile", &TLocalPaneOps::acLocalEditFileExecute},
+        {"WinExplorerAction", &TLocalPaneOps::WindowsExplorer1Click},
+    };
+    for (const auto& [name, fn] : localCommands)
+        connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (m_localOps->*fn)(); });
+    m_localOps->ConnectBookmarkMenu(*m_bookmarkMenu);
+    connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateLocalCommands(); });
+    connect(Action("UploadFilesAction"), &QAction::triggered, this, [this] { UploadFilesActionExecute(); });
+    connect(Action("DownloadAction"), &QAction::triggered, this, [this] { DownloadActionExecute(); });
+    connect(Action("acMoveUp"), &QAction::triggered, this, [this] { acMoveUpExecute(); });
+    connect(Action("acMoveDown"), &QAction::triggered, this, [this] { acMoveDownExecute(); });
+    m_session->OnDownloadFiles = [this] { DownloadActionExecute(); };
+}
+
+QStringList TFTPMainForm::SelectedLocalPaths() const
+{
+    QModelIndexList sel = m_localList->selectionModel()->selectedIndexes();
+    std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex& i : sel)
+        if (i.column() == 0 && !paths.contains(m_localFiles->filePath(i)))
+            paths << m_localFiles->filePath(i);
+    return paths;
+}
+
+void TFTPMainForm::UpdateLocalCommands()
+{
+    TLocalPaneOps::ApplyLocalEnabling(
+        TLocalPaneOps::LocalEnabling(int(SelectedLocalPaths().size()), m_ftp->Connected()), *this);
+}
+
+bool TFTPMainForm::Connected() const { return m_ftp->Connected(); }
+void TFTPMainForm::UploadSelected() { UploadFilesActionExecute(); }
+void TFTPMainForm::LogLine(const QString& line) { Log(line); }
+QWidget* TFTPMainForm::MainWindow() const { return const_cast<TFTPMainForm*>(this); }
+
+void TFTPMainForm::UploadFilesActionExecute() { m_walk->UploadSelected(SelectedLocalPaths()); }
+
+void TFTPMainForm::DownloadActionExecute() { m_walk->DownloadSelected(SelectedRemoteRows()); }
+
+// The local copies are deleted only for items that went up completely; the
+// shell operation asks its own confirmation.
+void TFTPMainForm::acMoveUpExecute()
+{
+    const QStringList paths = SelectedLocalPaths();
+    if (!m_walk->UploadSelected(paths))
+        return;
+    QStringList done;
+    const QList<bool>& ok = m_walk->ItemsDone();
+    // The walk reports folders first, then files, each in selection order.
+    QStringList order;
+    for (const QString& p : paths)
+        if (TTransferWalk::IsDirectory(p))
+            order << p;
+    for (const QString& p : paths)
+        if (!TTransferWalk::IsDirectory(p))
+            order << p;
+    for (int i = 0; i < order.size() && i < ok.size(); ++i)
+        if (ok[i])
+            done << order[i];
+    m_localList->clearSelection();
+    if (!done.isEmpty())
+        ShellFileOperation(foDelete, done);
+}
+
+// The remote entries are deleted only when they came down completely, after
+// the delete command's own question.
+void TFTPMainForm::acMoveDownExecute()
+{
+    const QList<int> rows = SelectedRemoteRows();
+    QStringList files, folders;
+    for (int r : rows)
+        (m_serverFiles->IsFolder(r) ? folders : files) << m_serverFiles->Caption(r);
+    if (!m_walk->DownloadSelected(rows))
+        return;
+    const QStringList order = files + folders; // the walk's order
+    const QList<bool>& ok = m_walk->ItemsDone();
+    QList<std::pair<QString, bool>> done;
+    for (int i = 0; i < order.size() && i < ok.size(); ++i)
+        if (ok[i])
+            done.append({order[i], i >= files.size()});
+    if (done.isEmpty())
+        return;
+    if (Prompt().MessageBox("Do you really want to delete the selected file or directory", "Ruz IVE Darezi!", mbYesNo,
+                            miQuestion)
+        != mrYes)
+        return;
+    for (const auto& [name, isFolder] : done)
+        m_walk->DeleteRemote(name, isFolder);
+    m_session->ReadList();
 }

@@ -6,6 +6,7 @@
 // engine instance RuzIveDarezi and the subsystems, and is the host they
 // reach the window through.
 
+#include "LocalPaneOps.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferMode.h"
@@ -40,10 +41,12 @@ class TTipsOfDayForm;
 class TAboutForm;
 class TCustomizeToolbarForm;
 class TCaptionDlg;
+class TStatusForm;
 class TShedulerForm;
 class QTimer;
+class TTransferWalk;
 
-class TFTPMainForm : public QMainWindow, public ISessionHost {
+class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
 public:
     explicit TFTPMainForm(const QStringList& arguments, QWidget* parent = nullptr);
@@ -84,8 +87,15 @@ public:
     void SelectRemoteRows(const QList<int>& rows);
     QString StatusPanelText(int panel) const;
     QString ServerStatusText(int panel) const;
-    QString LocalFolder() const;
-    void SetLocalFolder(const QString& path);
+    QString LocalFolder() const override;
+    void SetLocalFolder(const QString& path) override;
+    // Local pane host.
+    bool Connected() const override;
+    void UploadSelected() override;
+    void LogLine(const QString& line) override;
+    QWidget* MainWindow() const override;
+    void UpdateLocalCommands();
+    TStatusForm& StatusForm() { return *m_statusForm; }
     int ServerViewStyle() const { return m_serverViewStyle; }
     void SetViewStyle(int style);
 
@@ -109,6 +119,15 @@ public:
     QStringList BinaryList() const;
     QStringList AsciiList() const;
 
+    // Transfers: uploads and downloads of the selections (Main.cpp, "Transfer commands").
+    TTransferWalk& TransferWalk() { return *m_walk; }
+    // Full paths of the selected local items, in the list's order.
+    QStringList SelectedLocalPaths() const override;
+    void UploadFilesActionExecute(); // F5
+    void DownloadActionExecute();    // Ctrl+F5
+    void acMoveUpExecute();          // Move to server
+    void acMoveDownExecute();        // Move from server
+
     // Start-up log: appends a line and writes the whole log to log.txt.
     void LogStartupStep(const QString& text);
     static void CleanTempFolder();
@@ -125,6 +144,7 @@ private:
     void CreateCentral();
     void CreateStatusBar();
     void WireActions();
+    void WireTransfers();
     QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
                        const QString& hint = QString());
     void FirstShow();
@@ -150,6 +170,7 @@ private:
     TRemoteSession* m_session = nullptr;
     TSiteManager* m_siteManager = nullptr;
     TTransferMode m_mode;
+    TTransferWalk* m_walk = nullptr;
 
     QMap<QString, QAction*> m_actions;
     QMap<QString, QToolBar*> m_toolBars;
@@ -185,6 +206,8 @@ private:
     TAboutForm* m_aboutForm = nullptr;
     TCustomizeToolbarForm* m_customizeForm = nullptr;
     TCaptionDlg* m_captionDlg = nullptr;
+    TStatusForm* m_statusForm = nullptr;
+    TLocalPaneOps* m_localOps = nullptr;
     TShedulerForm* m_shedulerForm = nullptr;
     QTimer* m_scheduleTimer = nullptr;
 
@@ -193,5 +216,4 @@ private:
     bool m_closing = false;
     bool m_closedOnce = false;
     bool m_updatingPathBox = false;
-    bool m_closeStatus = true;
 };

@@ -1,0 +1,529 @@
+#include "TransferWalk.h"
+
+#include "Ftpcli.h"
+#include "ListingParser.h"
+#include "MessageBForm.h"
+#include "Prompt.h"
+#include "RemoteListModel.h"
+#include "RemoteSession.h"
+#include "SessionHost.h"
+#include "UploadConfirmForm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+QString WithSlash(QString dir)
+{
+    if (!dir.endsWith('/'))
+        dir += '/';
+    return dir;
+}
+
+QString StripSlash(QString dir)
+{
+    while (dir.size() > 1 && dir.endsWith('/'))
+        dir.chop(1);
+    return dir;
+}
+
+struct TRowSnap {
+    QString Caption;
+    bool IsFolder = false;
+    qint64 Size = 0;
+};
+
+} // namespace
+
+TTransferWalk::TTransferWalk(ISessionHost& host, TRemoteSession& session, QWidget* dialogParent)
+    : m_host(host), m_session(session), m_messageB(std::make_unique<TMessageBForm>(dialogParent)),
+      m_confirm(std::make_unique<TUploadConfirmForm>(dialogParent))
+{
+}
+
+TTransferWalk::~TTransferWalk() = default;
+
+void TTransferWalk::EngineProgress(qint64 count, bool& abort)
+{
+    if (Progress)
+        Progress->Progress(count);
+    if (m_flags.StopCurrent) {
+        abort = true;
+        m_flags.StopCurrent = false;
+    }
+}
+
+bool TTransferWalk::IsDirectory(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString TTransferWalk::RemoteName(const QString& localName) const
+{
+    const TNameCase c = NameCase ? NameCase() : ncLowerCase;
+    if (c == ncNoCase)
+        return localName;
+    return c == ncUpperCase ? localName.toUpper() : localName.toLower();
+}
+
+bool TTransferWalk::RemoteHasCaption(const QString& caption) const
+{
+    const RemoteListModel& list = m_host.ServerFiles();
+    for (int i = 0; i < list.RowCount(); ++i)
+        if (list.Caption(i) == caption)
+            return true;
+    return false;
+}
+
+QString TTransferWalk::JoinRemote(const QString& name) const
+{
+    QString dir = m_host.RuzIveDarezi().HostDirName();
+    if (dir.isEmpty())
+        dir = "/";
+    return WithSlash(dir) + name;
+}
+
+// Goes back to a remote folder the walk was in, checked. When even that
+// fails the server is somewhere the walk does not know, and the rest of
+// the command is stopped rather than written into a wrong folder.
+bool TTransferWalk::ReturnRemoteTo(const QString& dir)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    bool ok = m_session.EnterFolderChecked(dir);
+    if (!ok) {
+        m_host.Log("Could not return to folder " + dir + "; transfer stopped");
+        m_flags.StopAll = true;
+    }
+    m_session.ReadList();
+    m_session.RecordFolder();
+    if (ok && StripSlash(ftp.HostDirName()) != StripSlash(dir)) {
+        m_host.Log("Could not return to folder " + dir + "; transfer stopped");
+        m_flags.StopAll = true;
+        ok = false;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Upload
+
+void TTransferWalk::CountFolder(const QString& path)
+{
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& fi : entries) {
+        if (fi.isDir()) {
+            if (!fi.isSymLink())
+                CountFolder(fi.absoluteFilePath());
+        } else {
+            m_totalSize += fi.size();
+            ++m_fileCount;
+        }
+    }
+}
+
+bool TTransferWalk::UploadSelected(const QStringList& paths)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (!ftp.CheckReady())
+        return false;
+    m_flags = {};
+    m_totalSize = 0;
+    m_fileCount = 0;
+    QStringList folders, files;
+    for (const QString& p : paths) {
+        if (IsDirectory(p)) {
+            folders << p;
+            CountFolder(p);
+        } else {
+            files << p;
+            m_totalSize += QFileInfo(p).size();
+            ++m_fileCount;
+        }
+    }
+    m_confirm->Label2()->setText(TUploadConfirmForm::CountsText(m_fileCount, m_totalSize));
+    if (m_host.Prompt().ExecModal(*m_confirm) != QDialog::Accepted)
+        return false;
+    if (Progress)
+        Progress->BeginCommand(m_totalSize, m_fileCount);
+    m_itemsDone.clear();
+    bool flag = false;
+    for (const QString& p : folders) {
+        m_itemOk = true;
+        flag = UploadFolder(flag, p);
+        m_itemsDone << (m_itemOk && !m_flags.StopAll);
+    }
+    for (const QString& p : files) {
+        m_itemOk = true;
+        flag = UploadFile(flag, p);
+        m_itemsDone << (m_itemOk && !m_flags.StopAll);
+    }
+    if (Progress)
+        Progress->EndCommand();
+    m_session.ReadList();
+    if (ftp.Connected())
+        m_host.PlaySetting("TransferSound");
+    m_confirm->cbUploadOnly()->setChecked(false);
+    return true;
+}
+
+bool TTransferWalk::UploadFile(bool flag, const QString& path)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (m_flags.StopAll) {
+        Failed();
+        return flag;
+    }
+    const QFileInfo fi(path);
+    const QString localName = fi.fileName();
+    if (!m_confirm->Passes(localName)) {
+        Failed();
+        return flag;
+    }
+    const qint64 size = fi.exists() ? fi.size() : 0;
+    const QString remoteName = RemoteName(localName);
+    if (Progress)
+        Progress->BeginFile("Copy: " + localName, "To: " + WithSlash(ftp.HostDirName()) + localName, size);
+    if (ChooseTransferType)
+        ChooseTransferType(path);
+    ftp.SetLocalFileName(path);
+    ftp.SetHostFileName(remoteName);
+    bool ok = false;
+    if (RemoteHasCaption(remoteName)) {
+        m_messageB->SetMessageText(localName + " File already exists!!!");
+        if (!flag)
+            m_host.Prompt().ExecModal(*m_messageB);
+        const TOverwriteAnswer a = m_messageB->Answer();
+        switch (a) {
+        case oaOverwrite:
+        case oaOverwriteAll:
+            ok = m_session.CommandHelper(ftp.Put());
+            break;
+        case oaAppend:
+        case oaAppendAll:
+            ok = m_session.CommandHelper(ftp.Append());
+            break;
+        case oaSkip:
+        case oaSkipAll:
+            break;
+        case oaRename: {
+            QString newName;
+            if (m_host.Prompt().InputBox("Rename File", "New name", newName)) {
+                // A typed name never takes the file into another remote folder.
+                if (!ListingParser::IsSafeLocalName(newName)) {
+                    m_host.Log("Not a file name: " + newName + "; " + localName + " not uploaded");
+                } else {
+                    ftp.SetHostFileName(newName);
+                    ok = m_session.CommandHelper(ftp.Put());
+                }
+            }
+            break;
+        }
+        case oaCancel:
+            m_flags.StopAll = true;
+            Failed();
+            return flag;
+        }
+        if (TMessageBForm::SetsApplyToAll(a))
+            flag = true;
+    } else {
+        ok = m_session.CommandHelper(ftp.Put());
+    }
+    if (!ok)
+        Failed();
+    if (Progress)
+        Progress->FileDone(size);
+    return flag;
+}
+
+bool TTransferWalk::UploadFolder(bool flag, const QString& path)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (m_flags.StopAll) {
+        Failed();
+        return false;
+    }
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    if (canonical.isEmpty() || m_localChain.contains(canonical)) {
+        m_host.Log("Folder " + path + " left out (it leads back into a folder being uploaded)");
+        Failed();
+        return flag;
+    }
+    const QString remoteName = RemoteName(QDir(path).dirName());
+    const QString parent = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
+    ftp.SetHostFileName(remoteName);
+    if (!RemoteHasCaption(remoteName))
+        m_session.CommandHelper(ftp.Mkd());
+    const QString target = JoinRemote(remoteName);
+    if (!m_session.EnterFolderChecked(target)) {
+        m_host.Log("Folder " + target + " could not be created or entered; " + path + " left out");
+        Failed();
+        ReturnRemoteTo(parent);
+        return flag;
+    }
+    m_session.ReadList();
+    m_session.RecordFolder();
+
+    const QString localParent = LocalFolder ? LocalFolder() : QString();
+    if (SetLocalFolder)
+        SetLocalFolder(path);
+    if (LocalFolder && QFileInfo(LocalFolder()).absoluteFilePath() != fi.absoluteFilePath()) {
+        m_host.Prompt().MessageBox("Directoty has not changed. Try restart Ruz IVE Darezi and try again",
+                                   "Error!", mbOk, miInformation);
+        Failed();
+        ReturnRemoteTo(parent);
+        return false;
+    }
+
+    // The content is taken before the first step, so what the steps change
+    // does not change the walk.
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
+    m_localChain << canonical;
+    for (const QFileInfo& e : entries) {
+        if (m_flags.StopAll) {
+            Failed();
+            break;
+        }
+        if (IsDirectory(e.absoluteFilePath()))
+            flag = UploadFolder(flag, e.absoluteFilePath());
+        else
+            flag = UploadFile(flag, e.absoluteFilePath());
+    }
+    m_localChain.removeLast();
+
+    if (SetLocalFolder && !localParent.isEmpty())
+        SetLocalFolder(localParent);
+    m_session.FolderUp();
+    if (StripSlash(ftp.HostDirName()) != StripSlash(parent))
+        ReturnRemoteTo(parent);
+    return flag;
+}
+
+// ---------------------------------------------------------------------------
+// Download
+
+bool TTransferWalk::DownloadSelected(const QList<int>& rows)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (!ftp.CheckReady())
+        return false;
+    m_confirm->Label2()->clear();
+    m_confirm->Label1()->setText("Do you really want to download the selected files");
+    m_confirm->cbUploadOnly()->setText("Download only next file types (for example: .htm)");
+    if (m_host.Prompt().ExecModal(*m_confirm) != QDialog::Accepted)
+        return false;
+    m_flags = {};
+    ftp.SetDisplayFileFlag(false);
+    QString local = LocalFolder ? LocalFolder() : QDir::currentPath();
+    DownloadItems(WithSlash(local), rows);
+    if (RefreshLocal)
+        RefreshLocal();
+    if (ftp.Connected())
+        m_host.PlaySetting("TransferSound");
+    m_confirm->cbUploadOnly()->setChecked(false);
+    return true;
+}
+
+void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& rows)
+{
+    if (Progress)
+        Progress->BeginCommand(0, 0);
+    const RemoteListModel& list = m_host.ServerFiles();
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    // The rows are read before the first transfer: a folder step re-reads the list.
+    QList<TRowSnap> files, folders;
+    for (int r : sorted) {
+        if (r < 0 || r >= list.RowCount())
+            continue;
+        TRowSnap s{list.Caption(r), list.IsFolder(r), RemoteListModel::SizeValue(list.RowAt(r).Size)};
+        (s.IsFolder ? folders : files) << s;
+    }
+    m_itemsDone.clear();
+    bool flag = false;
+    for (const TRowSnap& s : files) {
+        m_itemOk = true;
+        flag = DownloadFile(localFolder, flag, s.Size, s.Caption);
+        m_itemsDone << (m_itemOk && !m_flags.StopAll);
+    }
+    for (const TRowSnap& s : folders) {
+        m_itemOk = true;
+        flag = DownloadFolder(localFolder, flag, s.Caption);
+        m_itemsDone << (m_itemOk && !m_flags.StopAll);
+    }
+    if (Progress)
+        Progress->EndCommand();
+    if (RefreshLocal)
+        RefreshLocal();
+}
+
+bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 size, const QString& name)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (!ListingParser::IsSafeLocalName(name)) {
+        m_host.Log("Skipped \"" + name + "\": not a safe local file name");
+        Failed();
+        return flag;
+    }
+    const QString localPath = WithSlash(localFolder) + name;
+    if (ChooseTransferType)
+        ChooseTransferType(localPath);
+    if (m_flags.StopAll) {
+        Failed();
+        return flag;
+    }
+    if (!m_confirm->Passes(name)) {
+        Failed();
+        return flag;
+    }
+    if (Progress)
+        Progress->BeginFile("Copy:" + name, "To:" + localPath, size);
+    ftp.SetHostFileName(name);
+    ftp.SetLocalFileName(localPath);
+    const QFileInfo fi(localPath);
+    if (fi.isSymLink()) {
+        // Writing through a link would write somewhere else than this folder.
+        m_host.Log("Skipped " + localPath + ": a link is in its place");
+        Failed();
+        return flag;
+    }
+    bool ok = false;
+    if (!fi.exists()) {
+        ok = m_session.CommandHelper(ftp.Get());
+    } else {
+        m_messageB->SetMessageText(
+            name + " file already exists. Press \"Append\" for restarting from current local file size?");
+        if (!flag)
+            m_host.Prompt().ExecModal(*m_messageB);
+        const TOverwriteAnswer a = m_messageB->Answer();
+        switch (a) {
+        case oaOverwrite:
+        case oaOverwriteAll:
+            ok = m_session.CommandHelper(ftp.Get());
+            break;
+        case oaAppend:
+        case oaAppendAll:
+            ok = m_session.CommandHelper(ftp.RestGet());
+            break;
+        case oaSkip:
+        case oaSkipAll:
+            break;
+        case oaRename: {
+            QString newName;
+            if (m_host.Prompt().InputBox("Rename File", "New name", newName)) {
+                const QString newPath = WithSlash(localFolder) + newName;
+                if (!ListingParser::IsSafeLocalName(newName) || QFileInfo(newPath).isSymLink()) {
+                    m_host.Log("Not a file name: " + newName + "; " + name + " not downloaded");
+                } else {
+                    ftp.SetLocalFileName(newPath);
+                    ok = m_session.CommandHelper(ftp.Get());
+                }
+            }
+            break;
+        }
+        case oaCancel:
+            m_flags.StopAll = true;
+            break;
+        }
+        if (TMessageBForm::SetsApplyToAll(a))
+            flag = true;
+    }
+    if (!ok)
+        Failed();
+    return flag;
+}
+
+bool TTransferWalk::DownloadFolder(const QString& localFolder, bool flag, const QString& name)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (m_flags.StopAll) {
+        Failed();
+        return false;
+    }
+    if (!ListingParser::IsSafeLocalName(name)) {
+        m_host.Log("Skipped folder \"" + name + "\": not a safe local file name");
+        Failed();
+        return flag;
+    }
+    const QString newLocal = WithSlash(localFolder) + name + "/";
+    const QFileInfo li(WithSlash(localFolder) + name);
+    if (li.isSymLink() || (li.exists() && !li.isDir())) {
+        m_host.Log("Folder " + name + " left out: " + li.filePath() + " is not a folder of its own");
+        Failed();
+        return flag;
+    }
+    const QString parent = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
+    const QString target = JoinRemote(name);
+    if (!m_session.EnterFolderChecked(target)) {
+        m_host.Log("Folder " + target + " could not be entered; left out");
+        Failed();
+        ReturnRemoteTo(parent);
+        return flag;
+    }
+    // The local folder is made once the remote one is known to be entered,
+    // so a folder left out leaves nothing behind.
+    QDir().mkdir(li.filePath());
+    const QString localBefore = LocalFolder ? LocalFolder() : QString();
+    if (SetLocalFolder)
+        SetLocalFolder(li.filePath());
+    const bool displayFile = ftp.DisplayFileFlag();
+    m_session.ReadList();
+    m_session.RecordFolder();
+    ftp.SetDisplayFileFlag(displayFile);
+
+    const RemoteListModel& list = m_host.ServerFiles();
+    QList<TRowSnap> rows;
+    for (int r = 0; r < list.RowCount(); ++r)
+        rows << TRowSnap{list.Caption(r), list.IsFolder(r), RemoteListModel::SizeValue(list.RowAt(r).Size)};
+    for (const TRowSnap& s : rows) {
+        if (s.IsFolder)
+            flag = DownloadFolder(newLocal, flag, s.Caption);
+        else
+            flag = DownloadFile(newLocal, flag, s.Size, s.Caption);
+    }
+
+    m_session.FolderUp();
+    if (StripSlash(ftp.HostDirName()) != StripSlash(parent))
+        ReturnRemoteTo(parent);
+    if (SetLocalFolder && !localBefore.isEmpty())
+        SetLocalFolder(localBefore);
+    return flag;
+}
+
+// ---------------------------------------------------------------------------
+// Remote delete for "Move from server"
+
+bool TTransferWalk::DeleteRemote(const QString& name, bool isFolder)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+        return false;
+    if (!isFolder) {
+        ftp.SetHostFileName(name);
+        return m_session.CommandHelper(ftp.Dele());
+    }
+    const QString parent = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
+    const QString target = JoinRemote(name);
+    if (!m_session.EnterFolderChecked(target)) {
+        m_host.Log("Folder " + target + " could not be entered; not deleted");
+        ReturnRemoteTo(parent);
+        return false;
+    }
+    m_session.ReadList();
+    const RemoteListModel& list = m_host.ServerFiles();
+    QList<TRowSnap> rows;
+    for (int r = 0; r < list.RowCount(); ++r)
+        rows << TRowSnap{list.Caption(r), list.IsFolder(r), 0};
+    bool all = true;
+    for (const TRowSnap& s : rows)
+        all = DeleteRemote(s.Caption, s.IsFolder) && all;
+    if (!ReturnRemoteTo(parent))
+        return false;
+    ftp.SetHostFileName(name);
+    return m_session.CommandHelper(ftp.Rmd()) && all;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+// Uploads and downloads of the main window: the selection confirmed with its
+// counts, files one by one, folders depth first with everything below them,
+// the overwrite dialog with its eight answers and the apply-to-all flag, the
+// one-extension filter, the name case of uploaded names, and the stop flags
+// the status window sets.
+//
+// The walks reach the window only through ISessionHost (engine, remote list,
+// log, prompt, sounds), the session (list re-reads, folder up, the checked
+// folder entry) and the hooks below, so they run in tests without a window.
+//
+// Every walk checks that the remote folder it entered is the one it asked for
+// before it descends; a remote folder that cannot be created or entered is
+// left out with a line in the log and the walk goes back where it was. A
+// listed name that is not a safe local name is skipped with a line in the
+// log, so a download never writes outside the folder it means.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ISessionHost;
+class TRemoteSession;
+class TMessageBForm;
+class TUploadConfirmForm;
+class QWidget;
+
+// Name case of uploaded names, as the main window's case commands choose it.
+enum TNameCase { ncNoCase, ncUpperCase, ncLowerCase };
+
+// What a walk tells the status window. The status window implements it.
+class ITransferProgress {
+public:
+    virtual ~ITransferProgress() = default;
+    // A command starts: show the window and start the animation. An upload
+    // gives its totals for the "All" and "Files" bars; a download gives 0, 0.
+    virtual void BeginCommand(qint64 totalBytes, qint64 files) = 0;
+    // A file starts: the copy line, the destination line and the size.
+    virtual void BeginFile(const QString& copyLine, const QString& toLine, qint64 size) = 0;
+    // Bytes done of the running file (resume offset included).
+    virtual void Progress(qint64 done) = 0;
+    // A file of an upload is done (its size goes to the "All" bar, 1 to "Files").
+    virtual void FileDone(qint64 size) = 0;
+    // The command ends: stop the animation and close the window.
+    virtual void EndCommand() = 0;
+};
+
+// Set by the status window's "Stop" and "Stop All" and by "Cancel" in the
+// overwrite dialog; cleared when a command starts.
+struct TStopFlags {
+    bool StopCurrent = false;
+    bool StopAll = false;
+};
+
+class TTransferWalk {
+public:
+    // Dialogs are created as children of dialogParent (may be null).
+    TTransferWalk(ISessionHost& host, TRemoteSession& session, QWidget* dialogParent = nullptr);
+    ~TTransferWalk();
+
+    // Hooks the main window gives.
+    std::function<void(const QString& fileName)> ChooseTransferType; // per file, before its transfer
+    std::function<QString()> LocalFolder;                            // the local pane's folder
+    std::function<void(const QString& path)> SetLocalFolder;         // open a folder in the local pane
+    std::function<void()> RefreshLocal;                              // re-read the local file list
+    std::function<TNameCase()> NameCase;                             // ncLowerCase when unset
+    ITransferProgress* Progress = nullptr;                           // may be null
+
+    TStopFlags& Flags() { return m_flags; }
+    TMessageBForm& MessageBForm() { return *m_messageB; }
+    TUploadConfirmForm& UploadConfirmForm() { return *m_confirm; }
+
+    // The engine's progress event: a set stop-current flag aborts the running
+    // transfer and is cleared.
+    void EngineProgress(qint64 count, bool& abort);
+
+    // Upload of local items (full paths, in the local list's order).
+    // Returns false when the command did not run (not ready, not confirmed).
+    bool UploadSelected(const QStringList& paths);
+    bool UploadFile(bool flag, const QString& path);
+    bool UploadFolder(bool flag, const QString& path);
+    void CountFolder(const QString& path);
+    static bool IsDirectory(const QString& path);
+    // The remote name of a local name under the current name case.
+    QString RemoteName(const QString& localName) const;
+    qint64 TotalSize() const { return m_totalSize; }
+    qint64 FileCount() const { return m_fileCount; }
+
+    // Download of the given rows of the remote list into the local pane's
+    // folder. Returns false when the command did not run.
+    bool DownloadSelected(const QList<int>& rows);
+    // localFolder ends with "/".
+    void DownloadItems(const QString& localFolder, const QList<int>& rows);
+    bool DownloadFile(const QString& localFolder, bool flag, qint64 size, const QString& name);
+    bool DownloadFolder(const QString& localFolder, bool flag, const QString& name);
+
+    // After a command: for each top item handed to it, whether everything of
+    // it was transferred (nothing failed, skipped, filtered out or stopped).
+    // "Move to/from server" deletes only those.
+    const QList<bool>& ItemsDone() const { return m_itemsDone; }
+
+    // Deletes a file or, recursively, a folder of the current remote folder;
+    // false when anything of it stayed. The walk checks every folder it enters.
+    bool DeleteRemote(const QString& name, bool isFolder);
+
+private:
+    bool RemoteHasCaption(const QString& caption) const;
+    QString JoinRemote(const QString& name) const;
+    bool ReturnRemoteTo(const QString& dir);
+    void Failed() { m_itemOk = false; }
+
+    ISessionHost& m_host;
+    TRemoteSession& m_session;
+    std::unique_ptr<TMessageBForm> m_messageB;
+    std::unique_ptr<TUploadConfirmForm> m_confirm;
+    TStopFlags m_flags;
+    qint64 m_totalSize = 0;
+    qint64 m_fileCount = 0;
+    bool m_itemOk = true;
+    QList<bool> m_itemsDone;
+    QStringList m_localChain; // canonical local folders being uploaded, to stop link loops
+};

@@ -1,0 +1,127 @@
+// The transfer commands of the main window, driven as a user drives them:
+// local items selected in the local pane, F5 and Ctrl+F5, a double click on
+// a remote file, the name case commands, against pyftpdlib.
+
+#include "MainFlowFixture.h"
+#include "TransferWalk.h"
+
+#include <QDirIterator>
+#include <QFileSystemModel>
+#include <QListView>
+
+using namespace flow;
+
+namespace {
+
+QStringList TreeList(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QFile f(p);
+        QString entry = QDir(root).relativeFilePath(p);
+        if (QFileInfo(p).isDir())
+            entry += "/";
+        else if (f.open(QIODevice::ReadOnly))
+            entry += "=" + QString::number(qHash(f.readAll()));
+        out << entry;
+    }
+    out.sort();
+    return out;
+}
+
+void Put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class TransferFlowTest : public MainFlowTest {
+protected:
+    // Opens a folder in the local pane and selects all of its items once the
+    // pane has read them.
+    void SelectAllLocal(const QString& folder, int count)
+    {
+        W().SetLocalFolder(folder);
+        auto* list = Child<QListView>(Window.get(), "ListView");
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_TRUE(PumpUntil([&] { return model->rowCount(list->rootIndex()) == count; }, 5000));
+        A("SelectAllLocalAction")->trigger();
+    }
+};
+
+} // namespace
+
+TEST_F(TransferFlowTest, UploadWithF5AndDownloadWithCtrlF5)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir src, dst;
+    Put(src.path() + "/one.bin", RandomBytes(5000, 7));
+    Put(src.path() + "/Folder/two.txt", "two\r\n");
+    Put(src.path() + "/Folder/Deeper/three.bin", RandomBytes(123457, 8));
+    OpenWindow();
+    EXPECT_EQ(A("UploadFilesAction")->shortcut(), QKeySequence("F5"));
+    EXPECT_EQ(A("DownloadAction")->shortcut(), QKeySequence("Ctrl+F5"));
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    A("NoCaseAction")->trigger();
+    A("BinaryAction")->trigger();
+
+    SelectAllLocal(src.path(), 2);
+    EXPECT_EQ(W().SelectedLocalPaths().size(), 2);
+    Prompt.AnswerDialog(true);
+    A("UploadFilesAction")->trigger();
+    EXPECT_EQ(S(TreeList(server.Root())), S(TreeList(src.path())));
+    EXPECT_EQ(S(Names()), S(QStringList{"Folder", "one.bin"}));
+    EXPECT_EQ(S(W().LocalFolder()), S(src.path()));
+
+    W().SetLocalFolder(dst.path());
+    W().SelectRemoteRows({RowOf("Folder"), RowOf("one.bin")});
+    Prompt.AnswerDialog(true);
+    A("DownloadAction")->trigger();
+    EXPECT_EQ(S(TreeList(dst.path())), S(TreeList(src.path())));
+    EXPECT_EQ(S(W().LocalFolder()), S(dst.path()));
+    EXPECT_EQ(S(W().RuzIveDarezi().HostDirName()), "/");
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+}
+
+TEST_F(TransferFlowTest, DoubleClickOnARemoteFileDownloadsItAfterTwoQuestions)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    Put(server.Root() + "/file.txt", "content");
+    QTemporaryDir dst;
+    OpenWindow();
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    W().SetLocalFolder(dst.path());
+    Prompt.AnswerMessage(mrOk);
+    Prompt.AnswerDialog(true);
+    ASSERT_TRUE(DoubleClickRow("file.txt"));
+    ASSERT_EQ(Prompt.Asked.size(), 3); // connect dialog, question, confirmation
+    EXPECT_EQ(S(Prompt.Asked[1].Text), "Download this file - file.txt?");
+    EXPECT_EQ(S(Prompt.Asked[2].Caption), "UploadConfirmForm");
+    QFile f(dst.path() + "/file.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "content");
+}
+
+TEST_F(TransferFlowTest, UpperCaseCommandNamesUploadedFiles)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir src;
+    Put(src.path() + "/report.txt", "r");
+    OpenWindow();
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    A("UpperCaseAction1")->trigger();
+    SelectAllLocal(src.path(), 1);
+    Prompt.AnswerDialog(true);
+    A("UploadFilesAction")->trigger();
+    EXPECT_EQ(S(QDir(server.Root()).entryList(QDir::Files)), S(QStringList{"REPORT.TXT"}));
+}
