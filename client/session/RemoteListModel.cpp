@@ -1,5 +1,7 @@
 #include "RemoteListModel.h"
 
+#include <QMimeData>
+
 #include <algorithm>
 #include <limits>
 
@@ -214,7 +216,40 @@ Qt::ItemFlags RemoteListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+}
+
+QStringList RemoteListModel::mimeTypes() const { return {QString::fromLatin1(RemoteRowsMime)}; }
+
+QMimeData* RemoteListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : indexes)
+        if (i.isValid() && !rows.contains(i.row()))
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QByteArray blob;
+    for (int r : rows)
+        blob += QByteArray::number(r) + '\n';
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(RemoteRowsMime), blob);
+    return data;
+}
+
+Qt::DropActions RemoteListModel::supportedDragActions() const { return Qt::CopyAction; }
+
+QList<int> RemoteListModel::RowsFromMime(const QMimeData* data, int rowCount)
+{
+    QList<int> rows;
+    if (!data || !data->hasFormat(QString::fromLatin1(RemoteRowsMime)))
+        return rows;
+    for (const QByteArray& line : data->data(QString::fromLatin1(RemoteRowsMime)).split('\n')) {
+        bool ok = false;
+        const int r = line.toInt(&ok);
+        if (ok && r >= 0 && r < rowCount && !rows.contains(r))
+            rows << r;
+    }
+    return rows;
 }
 
 void RemoteListModel::Clear()

@@ -84,6 +84,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows dragged from the list carry their row numbers in this format.
+    static constexpr const char* RemoteRowsMime = "application/x-rovevu-remote-rows";
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    // The dragged rows that still exist, in order; nothing for other data.
+    static QList<int> RowsFromMime(const QMimeData* data, int rowCount);
 
     // Empties the list; the sort state is kept.
     void Clear();

@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -777,6 +778,16 @@ void TFTPMainForm::WireActions()
     m_serverReport->installEventFilter(this);
     m_serverIcons->installEventFilter(this);
     m_pathComboBox->lineEdit()->installEventFilter(this);
+    // Drag and drop between the panes: local items dropped on the remote list
+    // go up, remote rows dropped on the local list come down.
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
+                                 static_cast<QAbstractItemView*>(m_serverIcons)}) {
+        v->setDragEnabled(true);
+        v->viewport()->setAcceptDrops(true);
+        v->viewport()->installEventFilter(this);
+    }
+    m_localList->viewport()->setAcceptDrops(true);
+    m_localList->viewport()->installEventFilter(this);
     connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
         if (!m_updatingPathBox && m_ftp->Connected())
             m_session->GoPath(t);
@@ -1239,8 +1250,73 @@ void TFTPMainForm::SaveToolbarLayout()
     }
 }
 
+QStringList TFTPMainForm::DroppedLocalPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl& u : data->urls())
+            if (u.isLocalFile())
+                paths << u.toLocalFile();
+    return paths;
+}
+
+bool TFTPMainForm::DropOnRemoteList(const QMimeData* data)
+{
+    const QStringList paths = DroppedLocalPaths(data);
+    if (paths.isEmpty() || !m_ftp->Connected())
+        return false;
+    m_walk->UploadSelected(paths);
+    return true;
+}
+
+bool TFTPMainForm::DropOnLocalList(const QMimeData* data)
+{
+    const QList<int> rows = RemoteListModel::RowsFromMime(data, m_serverFiles->RowCount());
+    if (rows.isEmpty() || !m_ftp->Connected())
+        return false;
+    SelectRemoteRows(rows);
+    m_walk->DownloadSelected(rows);
+    return true;
+}
+
 bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    const bool remoteViewport = watched == m_serverReport->viewport() || watched == m_serverIcons->viewport();
+    const bool localViewport = watched == m_localList->viewport();
+    if ((remoteViewport || localViewport)
+        && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
+        auto* de = static_cast<QDropEvent*>(e);
+        const QMimeData* data = de->mimeData();
+        const bool wanted = m_ftp->Connected()
+            && (remoteViewport ? !DroppedLocalPaths(data).isEmpty()
+                                : data && data->hasFormat(QString::fromLatin1(RemoteListModel::RemoteRowsMime)));
+        if (!wanted) {
+            // Remote rows never land in the file system model; other drops
+            // on the local list are left to it.
+            if (remoteViewport || (data && data->hasFormat(QString::fromLatin1(RemoteListModel::RemoteRowsMime)))) {
+                e->ignore();
+                return true;
+            }
+            return QMainWindow::eventFilter(watched, e);
+        }
+        de->setDropAction(Qt::CopyAction);
+        de->accept();
+        if (e->type() == QEvent::Drop) {
+            // Run the transfer after the drag has ended.
+            auto* copy = new QMimeData;
+            for (const QString& f : data->formats())
+                copy->setData(f, data->data(f));
+            copy->setUrls(data->urls());
+            QMetaObject::invokeMethod(this, [this, copy, remoteViewport] {
+                if (remoteViewport)
+                    DropOnRemoteList(copy);
+                else
+                    DropOnLocalList(copy);
+                delete copy;
+            }, Qt::QueuedConnection);
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

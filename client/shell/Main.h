@@ -21,6 +21,7 @@ class QFileSystemModel;
 class QLabel;
 class QListView;
 class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
@@ -95,6 +96,11 @@ public:
     void LogLine(const QString& line) override;
     QWidget* MainWindow() const override;
     void UpdateLocalCommands();
+    // Drops: local files on the remote list upload them, remote rows on the
+    // local list download them. False when the data is not for that list.
+    bool DropOnRemoteList(const QMimeData* data);
+    bool DropOnLocalList(const QMimeData* data);
+    static QStringList DroppedLocalPaths(const QMimeData* data);
     TStatusForm& StatusForm() { return *m_statusForm; }
     int ServerViewStyle() const { return m_serverViewStyle; }
     void SetViewStyle(int style);

@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QDropEvent>
+#include <QMimeData>
 
 using namespace flow;
 
@@ -124,4 +126,70 @@ TEST_F(TransferFlowTest, UpperCaseCommandNamesUploadedFiles)
     Prompt.AnswerDialog(true);
     A("UploadFilesAction")->trigger();
     EXPECT_EQ(S(QDir(server.Root()).entryList(QDir::Files)), S(QStringList{"REPORT.TXT"}));
+}
+
+namespace {
+
+// Sends a drag enter, move and drop with `data` to a view's viewport, as a
+// drag from the other pane would; true when the view accepted the drop.
+bool DropOn(QAbstractItemView* view, QMimeData* data)
+{
+    QWidget* vp = view->viewport();
+    const QPoint at = vp->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+TEST_F(TransferFlowTest, DragAndDropBetweenThePanes)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir src, dst;
+    Put(src.path() + "/up.bin", RandomBytes(7000, 3));
+    Put(src.path() + "/Dir/in.txt", "inside");
+    OpenWindow();
+    auto* remote = Child<QAbstractItemView>(Window.get(), "ServerFileListReport");
+    auto* local = Child<QListView>(Window.get(), "ListView");
+
+    // Not connected: nothing is taken.
+    QMimeData early;
+    early.setUrls({QUrl::fromLocalFile(src.path() + "/up.bin")});
+    EXPECT_FALSE(DropOn(remote, &early));
+
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    A("BinaryAction")->trigger();
+
+    // Local files onto the remote list: uploaded after the confirmation.
+    QMimeData up;
+    up.setUrls({QUrl::fromLocalFile(src.path() + "/up.bin"), QUrl::fromLocalFile(src.path() + "/Dir")});
+    Prompt.AnswerDialog(true);
+    ASSERT_TRUE(DropOn(remote, &up));
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(server.Root() + "/Dir/in.txt"); }, 10000));
+    EXPECT_EQ(ReadBytes(server.Root() + "/up.bin"), ReadBytes(src.path() + "/up.bin"));
+
+    // Remote rows onto the local list: downloaded into the local folder.
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Dir") >= 0 && RowOf("up.bin") >= 0; }, 5000));
+    W().SetLocalFolder(dst.path());
+    std::unique_ptr<QMimeData> down(W().ServerFiles().mimeData(
+        {W().ServerFiles().index(RowOf("Dir"), 0), W().ServerFiles().index(RowOf("up.bin"), 0)}));
+    Prompt.AnswerDialog(true);
+    ASSERT_TRUE(DropOn(local, down.get()));
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(dst.path() + "/Dir/in.txt"); }, 10000));
+    EXPECT_EQ(ReadBytes(dst.path() + "/up.bin"), ReadBytes(src.path() + "/up.bin"));
+    EXPECT_EQ(ReadBytes(dst.path() + "/Dir/in.txt"), QByteArray("inside"));
+
+    // Remote rows are never handed to the file system model, and local files
+    // dropped back on the local list are not taken for a download.
+    QMimeData junk;
+    junk.setData(RemoteListModel::RemoteRowsMime, "999\n-1\nx\n");
+    EXPECT_FALSE(W().DropOnLocalList(&junk));
+    EXPECT_FALSE(W().DropOnRemoteList(&junk));
 }
