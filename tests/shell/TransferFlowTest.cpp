@@ -193,3 +193,39 @@ TEST_F(TransferFlowTest, DragAndDropBetweenThePanes)
     EXPECT_FALSE(W().DropOnLocalList(&junk));
     EXPECT_FALSE(W().DropOnRemoteList(&junk));
 }
+
+// The two Move commands delete the source only after the item went across,
+// each after its own question.
+TEST_F(TransferFlowTest, MoveToServerAndMoveFromServer)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir src, dst;
+    Put(src.path() + "/a.bin", RandomBytes(3000, 5));
+    Put(src.path() + "/Sub/b.txt", "bee");
+    OpenWindow();
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    A("BinaryAction")->trigger();
+
+    SelectAllLocal(src.path(), 2);
+    Prompt.AnswerDialog(true);     // the confirmation
+    Prompt.AnswerMessage(mrYes);   // delete the local copies
+    A("acMoveUp")->trigger();
+    EXPECT_EQ(ReadBytes(server.Root() + "/Sub/b.txt"), QByteArray("bee"));
+    EXPECT_TRUE(QFile::exists(server.Root() + "/a.bin"));
+    EXPECT_FALSE(QFile::exists(src.path() + "/a.bin"));
+    EXPECT_FALSE(QFile::exists(src.path() + "/Sub"));
+
+    W().SetLocalFolder(dst.path());
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Sub") >= 0 && RowOf("a.bin") >= 0; }, 5000));
+    W().SelectRemoteRows({RowOf("Sub"), RowOf("a.bin")});
+    Prompt.AnswerDialog(true);     // the confirmation
+    Prompt.AnswerMessage(mrYes);   // delete on the server
+    A("acMoveDown")->trigger();
+    EXPECT_EQ(ReadBytes(dst.path() + "/Sub/b.txt"), QByteArray("bee"));
+    EXPECT_TRUE(QFile::exists(dst.path() + "/a.bin"));
+    EXPECT_FALSE(QFile::exists(server.Root() + "/a.bin"));
+    EXPECT_FALSE(QFile::exists(server.Root() + "/Sub"));
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+}
