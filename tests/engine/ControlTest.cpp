@@ -6,21 +6,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
 TEST_F(FakeServerTest, MultiLineBannerIsShownWholeAndMultiLineReplyOnlyByItsLastLine)
 {
     Server.SetBanner("220-Welcome\r\n220-second line\r\n 220 starts with a space\r\n\r\n220 ready\r\n");

@@ -85,5 +85,3 @@ protected:
     QTemporaryDir Temp;
 };
 
-QByteArray ReadFile(const QString& path);
-void WriteFile(const QString& path, const QByteArray& data);

@@ -97,9 +97,10 @@ TEST_F(FakeServerTest, PassiveRepliesOfEveryShape)
         Trace.Files.clear();
         EXPECT_EQ(Ftp.Dir(), c.ok);
         EXPECT_EQ(Trace.Files.size(), c.ok ? 1 : 0);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(Ftp.ErrorMessage().startsWith("Unable to establish data connection"))
                 << Ftp.ErrorMessage().toStdString();
+        }
         EXPECT_EQ(Ftp.State(), ftpReady);
     }
 }
@@ -175,8 +176,9 @@ TEST_F(FakeServerTest, RestartedDownload)
         EXPECT_EQ(sent.contains("REST " + QByteArray::number(c.localSize)), c.expectRest);
         EXPECT_EQ(sent.contains("RETR f"), c.expectRetr);
         EXPECT_EQ(ReadFile(local), c.expectFile);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(Ftp.ResumeAt(), 0);
+        }
     }
     // The offset a failed restart left behind does not cut a later upload.
     Server.AddReply("REST", "502 REST not implemented\r\n");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -15,6 +16,11 @@ bool PumpUntil(const std::function<bool()>& cond, int ms);
 
 // Runs the event loop of the calling thread for ms milliseconds.
 void PumpFor(int ms);
+
+// Writes a file whole, making its folder first; a failure fails the test.
+void WriteFile(const QString& path, const QByteArray& bytes);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray ReadFile(const QString& path);
 
 // n pseudo-random bytes, always the same for the same seed.
 QByteArray RandomBytes(qsizetype n, quint32 seed);

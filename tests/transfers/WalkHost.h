@@ -149,22 +149,6 @@ inline QMap<QString, QByteArray> TreeOf(const QString& root)
     return out;
 }
 
-inline void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
 // A small tree: two files at the top, a folder with a file and a subfolder
 // holding a larger file, and an empty folder.
 inline void MakeTree(const QString& root)
