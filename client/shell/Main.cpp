@@ -778,6 +778,10 @@ void TFTPMainForm::WireActions()
     m_serverReport->installEventFilter(this);
     m_serverIcons->installEventFilter(this);
     m_pathComboBox->lineEdit()->installEventFilter(this);
+    // The cells of the list views follow the names, so they are sized when
+    // rows come or go, not after every request.
+    connect(m_serverFiles, &QAbstractItemModel::rowsInserted, this, [this] { UpdateListGrid(); });
+    connect(m_serverFiles, &QAbstractItemModel::modelReset, this, [this] { UpdateListGrid(); });
     // Drag and drop between the panes: local items dropped on the remote list
     // go up, remote rows dropped on the local list come down.
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
@@ -898,7 +902,6 @@ void TFTPMainForm::RemoteListChanged()
 {
     UpdateServerStatusBar();
     UpdatePathBox();
-    UpdateListGrid();
 }
 
 // In the list and small-icon views every cell is as wide as the longest name
