@@ -237,10 +237,10 @@ QString TRemoteSession::JoinRemote(const QString& dir, const QString& name) cons
     return dir.endsWith('/') ? dir + name : dir + "/" + name;
 }
 
-void TRemoteSession::ReadList()
+void TRemoteSession::ReadList(bool askPwd)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
-    const bool pwdOk = ftp.Pwd();
+    const bool pwdOk = askPwd && ftp.Pwd();
     const QString dirResult = ftp.DirResult();
     if (ftp.HostDirName().isEmpty())
         ftp.SetHostDirName("/");

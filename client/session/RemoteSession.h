@@ -48,7 +48,9 @@ public:
     bool CommandHelper(bool ok);
 
     // Remote list and navigation.
-    void ReadList();                       // "Reread files list"
+    // "Reread files list". A walk that has just entered the folder and
+    // checked the server's PWD passes false to skip asking again.
+    void ReadList(bool askPwd = true);
     void FolderUp();                       // "Directory up"
     void OpenRows(const QList<int>& rows); // double click / Enter
     void GoPath(const QString& path);      // path box

@@ -107,6 +107,17 @@ bool TTransferWalk::ReturnRemoteTo(const QString& dir)
     return ok;
 }
 
+bool TTransferWalk::ClimbTo(const QString& parent)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (ftp.CDup() && ftp.Pwd() && StripSlash(ftp.DirResult()) == StripSlash(parent)) {
+        ftp.SetHostDirName(parent);
+        m_session.RecordFolder();
+        return true;
+    }
+    return ReturnRemoteTo(parent);
+}
+
 // ---------------------------------------------------------------------------
 // Upload
 
@@ -331,6 +342,7 @@ bool TTransferWalk::DownloadSelected(const QList<int>& rows)
 
 void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& rows)
 {
+    TFtpClient& ftp = m_host.RuzIveDarezi();
     if (Progress)
         Progress->BeginCommand(0, 0);
     const RemoteListModel& list = m_host.ServerFiles();
@@ -345,6 +357,7 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
         (s.IsFolder ? folders : files) << s;
     }
     m_itemsDone.clear();
+    m_listMoved = false;
     bool flag = false;
     for (const TRowSnap& s : files) {
         m_itemOk = true;
@@ -356,6 +369,10 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
         flag = DownloadFolder(localFolder, flag, s.Caption);
         m_itemsDone << (m_itemOk && !m_flags.StopAll);
     }
+    // The list shows a subfolder's rows since the walk went down; the folder
+    // the walk started in is read once now.
+    if (m_listMoved && ftp.Connected())
+        m_session.ReadList();
     if (Progress)
         Progress->EndCommand();
     if (RefreshLocal)
@@ -472,9 +489,10 @@ bool TTransferWalk::DownloadFolder(const QString& localFolder, bool flag, const 
     if (SetLocalFolder)
         SetLocalFolder(li.filePath());
     const bool displayFile = ftp.DisplayFileFlag();
-    m_session.ReadList();
+    m_session.ReadList(false);
     m_session.RecordFolder();
     ftp.SetDisplayFileFlag(displayFile);
+    m_listMoved = true;
 
     const RemoteListModel& list = m_host.ServerFiles();
     QList<TRowSnap> rows;
@@ -487,9 +505,7 @@ bool TTransferWalk::DownloadFolder(const QString& localFolder, bool flag, const 
             flag = DownloadFile(newLocal, flag, s.Size, s.Caption);
     }
 
-    m_session.FolderUp();
-    if (StripSlash(ftp.HostDirName()) != StripSlash(parent))
-        ReturnRemoteTo(parent);
+    ClimbTo(parent);
     if (SetLocalFolder && !localBefore.isEmpty())
         SetLocalFolder(localBefore);
     return flag;

@@ -111,6 +111,9 @@ private:
     bool RemoteHasCaption(const QString& caption) const;
     QString JoinRemote(const QString& name) const;
     bool ReturnRemoteTo(const QString& dir);
+    // One folder up after a folder's contents went down, without reading the
+    // parent's list again: the walk already holds the rows it needs.
+    bool ClimbTo(const QString& parent);
     void Failed() { m_itemOk = false; }
 
     ISessionHost& m_host;
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<TMessageBForm> m_messageB;
     std::unique_ptr<TUploadConfirmForm> m_confirm;
     TStopFlags m_flags;
+    bool m_listMoved = false; // a download walk left the list showing another folder
     qint64 m_totalSize = 0;
     qint64 m_fileCount = 0;
     bool m_itemOk = true;
