@@ -48,6 +48,10 @@ TTransferWalk::~TTransferWalk() = default;
 
 void TTransferWalk::EngineProgress(qint64 count, bool& abort)
 {
+    // Only a file of a running walk has progress to show (and to stop);
+    // a list being read is not a transfer.
+    if (!m_transferring || m_host.RuzIveDarezi().DisplayFileFlag())
+        return;
     if (Progress)
         Progress->Progress(count);
     if (m_flags.StopCurrent) {
@@ -160,6 +164,7 @@ bool TTransferWalk::UploadSelected(const QStringList& paths)
         return false;
     if (Progress)
         Progress->BeginCommand(m_totalSize, m_fileCount);
+    m_transferring = true;
     m_itemsDone.clear();
     bool flag = false;
     for (const QString& p : folders) {
@@ -172,6 +177,7 @@ bool TTransferWalk::UploadSelected(const QStringList& paths)
         flag = UploadFile(flag, p);
         m_itemsDone << (m_itemOk && !m_flags.StopAll);
     }
+    m_transferring = false;
     if (Progress)
         Progress->EndCommand();
     m_session.ReadList();
@@ -345,6 +351,7 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
     TFtpClient& ftp = m_host.RuzIveDarezi();
     if (Progress)
         Progress->BeginCommand(0, 0);
+    m_transferring = true;
     const RemoteListModel& list = m_host.ServerFiles();
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
@@ -373,6 +380,7 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
     // the walk started in is read once now.
     if (m_listMoved && ftp.Connected())
         m_session.ReadList();
+    m_transferring = false;
     if (Progress)
         Progress->EndCommand();
     if (RefreshLocal)

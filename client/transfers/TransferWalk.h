@@ -121,6 +121,7 @@ private:
     std::unique_ptr<TMessageBForm> m_messageB;
     std::unique_ptr<TUploadConfirmForm> m_confirm;
     TStopFlags m_flags;
+    bool m_transferring = false; // between the start and the end of a walk
     bool m_listMoved = false; // a download walk left the list showing another folder
     qint64 m_totalSize = 0;
     qint64 m_fileCount = 0;

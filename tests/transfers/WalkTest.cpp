@@ -433,3 +433,37 @@ TEST(FakeWalkTest, StoppedFileIsAFailure)
         }
     }
 }
+
+// Reading a list is not a transfer: its bytes never reach the status window
+// (or the main status bar behind a hidden one), and a stop meant for a file
+// cannot cut a list short.
+TEST_F(PyWalkTest, ListingProgressStaysOutOfTheStatusWindow)
+{
+    MakeTree(Server.Root());
+    struct Recorder : ITransferProgress {
+        QList<qint64> Seen;
+        void BeginCommand(qint64, qint64) override {}
+        void BeginFile(const QString&, const QString&, qint64) override {}
+        void Progress(qint64 done) override { Seen << done; }
+        void FileDone(qint64) override {}
+        void EndCommand() override {}
+    } recorder;
+    WalkHost h;
+    h.Local = LocalDir.path();
+    h.Walk->Progress = &recorder;
+    h.Ftp.OnProgress = [&](TCustomFtpCli&, qint64 count, bool& abort) { h.Walk->EngineProgress(count, abort); };
+    ASSERT_TRUE(ConnectHost(h));
+    const QStringList before = h.Captions();
+    h.Walk->Flags().StopCurrent = true;
+    h.Session->ReadList();
+    EXPECT_EQ(h.Captions(), before);
+    EXPECT_TRUE(recorder.Seen.isEmpty());
+
+    h.Walk->Flags().StopCurrent = false;
+    h.Prompter.AnswerDialog(true);
+    ASSERT_TRUE(h.Walk->DownloadSelected(h.AllRows()));
+    EXPECT_EQ(TreeOf(LocalDir.path()), TreeOf(Server.Root()));
+    recorder.Seen.clear();
+    h.Session->ReadList();
+    EXPECT_TRUE(recorder.Seen.isEmpty());
+}
