@@ -8,7 +8,7 @@
 
 class QLabel;
 
-enum TOverwriteAnswer { oaOverwrite, oaAppend, oaOverwriteAll, oaAppendAll, oaSkip, oaSkipAll, oaRename, oaCancel };
+enum TOverwriteAnswer : int { oaOverwrite, oaAppend, oaOverwriteAll, oaAppendAll, oaSkip, oaSkipAll, oaRename, oaCancel };
 
 class TMessageBForm : public QDialog {
     Q_OBJECT

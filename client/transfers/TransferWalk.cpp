@@ -111,6 +111,35 @@ bool TTransferWalk::ReturnRemoteTo(const QString& dir)
     return ok;
 }
 
+// Carries out an answer of the overwrite dialog: the transfer as it is,
+// resumed, under a typed name, nothing, or the end of the walk.
+bool TTransferWalk::DispatchAnswer(TOverwriteAnswer a, const std::function<bool()>& overwrite,
+                                   const std::function<bool()>& append,
+                                   const std::function<bool(const QString&)>& rename)
+{
+    switch (a) {
+    case oaOverwrite:
+    case oaOverwriteAll:
+        return m_session.CommandHelper(overwrite());
+    case oaAppend:
+    case oaAppendAll:
+        return m_session.CommandHelper(append());
+    case oaSkip:
+    case oaSkipAll:
+        return false;
+    case oaRename: {
+        QString newName;
+        if (!m_host.Prompt().InputBox("Rename File", "New name", newName))
+            return false;
+        return rename(newName); // the callback reports its own command
+    }
+    case oaCancel:
+        m_flags.StopAll = true;
+        return false;
+    }
+    return false;
+}
+
 bool TTransferWalk::ClimbTo(const QString& parent)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
@@ -214,33 +243,18 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
         if (!flag)
             m_host.Prompt().ExecModal(*m_messageB);
         const TOverwriteAnswer a = m_messageB->Answer();
-        switch (a) {
-        case oaOverwrite:
-        case oaOverwriteAll:
-            ok = m_session.CommandHelper(ftp.Put());
-            break;
-        case oaAppend:
-        case oaAppendAll:
-            ok = m_session.CommandHelper(ftp.Append());
-            break;
-        case oaSkip:
-        case oaSkipAll:
-            break;
-        case oaRename: {
-            QString newName;
-            if (m_host.Prompt().InputBox("Rename File", "New name", newName)) {
+        ok = DispatchAnswer(
+            a, [&] { return ftp.Put(); }, [&] { return ftp.Append(); },
+            [&](const QString& newName) {
                 // A typed name never takes the file into another remote folder.
                 if (!ListingParser::IsSafeLocalName(newName)) {
                     m_host.Log("Not a file name: " + newName + "; " + localName + " not uploaded");
-                } else {
-                    ftp.SetHostFileName(newName);
-                    ok = m_session.CommandHelper(ftp.Put());
+                    return false;
                 }
-            }
-            break;
-        }
-        case oaCancel:
-            m_flags.StopAll = true;
+                ftp.SetHostFileName(newName);
+                return m_session.CommandHelper(ftp.Put());
+            });
+        if (a == oaCancel) {
             Failed();
             return flag;
         }
@@ -426,35 +440,17 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
         if (!flag)
             m_host.Prompt().ExecModal(*m_messageB);
         const TOverwriteAnswer a = m_messageB->Answer();
-        switch (a) {
-        case oaOverwrite:
-        case oaOverwriteAll:
-            ok = m_session.CommandHelper(ftp.Get());
-            break;
-        case oaAppend:
-        case oaAppendAll:
-            ok = m_session.CommandHelper(ftp.RestGet());
-            break;
-        case oaSkip:
-        case oaSkipAll:
-            break;
-        case oaRename: {
-            QString newName;
-            if (m_host.Prompt().InputBox("Rename File", "New name", newName)) {
+        ok = DispatchAnswer(
+            a, [&] { return ftp.Get(); }, [&] { return ftp.RestGet(); },
+            [&](const QString& newName) {
                 const QString newPath = WithSlash(localFolder) + newName;
                 if (!ListingParser::IsSafeLocalName(newName) || QFileInfo(newPath).isSymLink()) {
                     m_host.Log("Not a file name: " + newName + "; " + name + " not downloaded");
-                } else {
-                    ftp.SetLocalFileName(newPath);
-                    ok = m_session.CommandHelper(ftp.Get());
+                    return false;
                 }
-            }
-            break;
-        }
-        case oaCancel:
-            m_flags.StopAll = true;
-            break;
-        }
+                ftp.SetLocalFileName(newPath);
+                return m_session.CommandHelper(ftp.Get());
+            });
         if (TMessageBForm::SetsApplyToAll(a))
             flag = true;
     }

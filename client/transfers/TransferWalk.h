@@ -26,6 +26,7 @@
 class ISessionHost;
 class TRemoteSession;
 class TMessageBForm;
+enum TOverwriteAnswer : int;
 class TUploadConfirmForm;
 class QWidget;
 
@@ -114,6 +115,8 @@ private:
     // One folder up after a folder's contents went down, without reading the
     // parent's list again: the walk already holds the rows it needs.
     bool ClimbTo(const QString& parent);
+    bool DispatchAnswer(TOverwriteAnswer a, const std::function<bool()>& overwrite, const std::function<bool()>& append,
+                        const std::function<bool(const QString&)>& rename);
     void Failed() { m_itemOk = false; }
 
     ISessionHost& m_host;
