@@ -584,8 +584,15 @@ struct FakeFtpServer::Impl : QObject
             SendFinal();
             return;
         }
-        // A download the client cut short gets no automatic reply.
-        if (Sent < Payload.size() || Down.FinalBeforeClose)
+        // A download the client cut short gets only the reply its plan names.
+        if (Sent < Payload.size()) {
+            if (!Down.CutShortReply.isEmpty() && !FinalSent) {
+                FinalSent = true;
+                Reply(Down.CutShortReply);
+            }
+            return;
+        }
+        if (Down.FinalBeforeClose)
             return;
         const int id = XferId;
         if (Down.GapMs > 0)

@@ -45,6 +45,9 @@ public:
         QByteArray FirstReply = "150 Opening data connection\r\n";
         // Sent when the payload is out; empty = not sent.
         QByteArray FinalReply = "226 Transfer complete\r\n";
+        // Sent when the client closes the data connection before the payload is out
+        // (as a real server answers a transfer cut short); empty = not sent.
+        QByteArray CutShortReply = QByteArray();
         // false: close the data connection, then send the final reply;
         // true: send the final reply, then close the data connection.
         bool FinalBeforeClose = false;

@@ -403,6 +403,7 @@ TEST(FakeWalkTest, StoppedFileIsAFailure)
         big.Payload = RandomBytes(400000, 3);
         big.ChunkSize = 4096;
         big.ChunkDelayMs = 5;
+        big.CutShortReply = "426 Connection closed; transfer aborted\r\n";
         server.SetDownloadPlan("RETR big.bin", big);
         FakeFtpServer::DownloadPlan small;
         small.Payload = "small";
