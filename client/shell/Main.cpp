@@ -54,7 +54,6 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -1654,6 +1653,26 @@ void TFTPMainForm::acMoveDownExecute()
 // Remote file operations (delete, rename, folders, case, permissions,
 // properties) and custom commands. The commands live in client/fileops.
 
+namespace {
+// Runs a command on the Delete key pressed in the widget it watches.
+class TDeleteKeyFilter : public QObject {
+public:
+    TDeleteKeyFilter(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete
+            && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            m_fn();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+} // namespace
+
 void TFTPMainForm::WireRemoteOps()
 {
     m_remoteOps = new TRemoteFileOps(*this, *m_session, this);
@@ -1711,10 +1730,9 @@ void TFTPMainForm::WireRemoteOps()
         connect(v, &QWidget::customContextMenuRequested, this,
                 [this, v](const QPoint& p) { m_remotePopup->popup(v->viewport()->mapToGlobal(p)); });
         // The Delete key in the remote list deletes the selection.
-        auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), v, nullptr, nullptr, Qt::WidgetShortcut);
-        connect(del, &QShortcut::activated, this, [this] {
+        v->installEventFilter(new TDeleteKeyFilter(v, [this] {
             if (m_ftp->Connected())
                 m_remoteOps->DelBtnClick();
-        });
+        }));
     }
 }
