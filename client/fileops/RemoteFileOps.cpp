@@ -4,7 +4,8 @@
 #include "DeletingForm.h"
 #include "NameCaseText.h"
 #include "PermissionsForm.h"
-#include "PropertiesForms.h"
+#include "ManyFilePropForm.h"
+#include "OneFilePropertiesForm.h"
 
 #include "Ftpcli.h"
 #include "Prompt.h"

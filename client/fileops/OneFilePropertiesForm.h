@@ -1,12 +1,10 @@
 #pragma once
 
-// "File/Folder Properties": what the listing says about one remote item
-// (TOneFilePropertiesForm) or a sum over several (TManyFilePropForm), with
-// shortcuts to the remote commands. A command that closes the window is
-// remembered in Pending() and run by the caller once the window is gone,
-// so a window it opens (the delete progress, the permissions) is never
-// blocked by this one.
+// "File/Folder Properties" of one remote item: name (with "Change" and the
+// case pop-up), type, location, size, date, permissions, owner and group,
+// the permission boxes (display only, "Change" runs CHMOD) and the commands.
 
+#include "PropertiesCommon.h"
 #include "RemoteListModel.h"
 
 #include <QDialog>
@@ -17,14 +15,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
-
-enum TPropCommand { pcNone, pcDownload, pcDelete, pcView, pcExecute, pcPermissions, pcUpperCase, pcLowerCase,
-                    pcAsSentence };
-
-// "1536 Bytes (2 KBytes)" for a size text that is a whole number (64-bit);
-// any other text is shown as it is.
-QString PropertiesSizeText(const QString& size);
-QString PropertiesSizeText(qint64 bytes);
 
 class TOneFilePropertiesForm : public QDialog {
     Q_OBJECT
@@ -68,23 +58,3 @@ private:
     TPropCommand m_pending = pcNone;
 };
 
-class TManyFilePropForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TManyFilePropForm(QWidget* parent = nullptr);
-
-    void Prepare(const QList<RemoteRow>& rows, const QString& location);
-    TPropCommand Pending() const { return m_pending; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void Close(TPropCommand c);
-
-    QTabWidget* m_pages;
-    QLabel* m_location;
-    QLabel* m_size;
-    QLabel* m_number;
-    TPropCommand m_pending = pcNone;
-};

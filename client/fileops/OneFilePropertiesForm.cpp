@@ -1,4 +1,4 @@
-#include "PropertiesForms.h"
+#include "OneFilePropertiesForm.h"
 
 #include "CentreOnParent.h"
 #include "NameCaseText.h"
@@ -16,56 +16,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <limits>
-
-QString PropertiesSizeText(qint64 bytes)
-{
-    return QString::number(bytes) + " Bytes (" + QString::number(RemoteListModel::KiloBytes(bytes)) + " KBytes)";
-}
-
-QString PropertiesSizeText(const QString& size)
-{
-    bool ok = false;
-    const qint64 v = QStringView(size).trimmed().toLongLong(&ok);
-    return ok ? PropertiesSizeText(v) : size;
-}
-
-namespace {
-
-QLabel* ValueLabel(const char* name)
-{
-    auto* l = new QLabel;
-    l->setObjectName(name);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
-QPushButton* CommandButton(const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setMinimumWidth(160);
-    return b;
-}
-
-QWidget* OkRow(QDialog* dlg)
-{
-    auto* row = new QWidget;
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* ok = new QPushButton("OK");
-    ok->setObjectName("Button1");
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
-    l->addStretch();
-    l->addWidget(ok);
-    return row;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
 
 TOneFilePropertiesForm::TOneFilePropertiesForm(QWidget* parent) : QDialog(parent)
 {
@@ -107,13 +57,13 @@ TOneFilePropertiesForm::TOneFilePropertiesForm(QWidget* parent) : QDialog(parent
     nameRow->addWidget(change);
     gl->addLayout(nameRow);
     auto* form = new QFormLayout;
-    m_location = ValueLabel("LocationLabel");
-    m_type = ValueLabel("TypeLabel");
-    m_size = ValueLabel("SizeLabel");
-    m_modified = ValueLabel("ModifiedLabel");
-    m_permissions = ValueLabel("PermissionsLabel");
-    m_user = ValueLabel("UserLabel");
-    m_group = ValueLabel("GroupLabel");
+    m_location = PropertiesValueLabel("LocationLabel");
+    m_type = PropertiesValueLabel("TypeLabel");
+    m_size = PropertiesValueLabel("SizeLabel");
+    m_modified = PropertiesValueLabel("ModifiedLabel");
+    m_permissions = PropertiesValueLabel("PermissionsLabel");
+    m_user = PropertiesValueLabel("UserLabel");
+    m_group = PropertiesValueLabel("GroupLabel");
     form->addRow("Location:", m_location);
     form->addRow("Type:", m_type);
     form->addRow("Size:", m_size);
@@ -164,7 +114,7 @@ TOneFilePropertiesForm::TOneFilePropertiesForm(QWidget* parent) : QDialog(parent
         {"ViewButton", {"View", pcView}},
         {"ExecButton", {"Execute", pcExecute}}};
     for (const auto& [name, what] : buttons) {
-        QPushButton* b = CommandButton(name, what.first);
+        QPushButton* b = PropertiesCommandButton(name, what.first);
         const TPropCommand c = what.second;
         connect(b, &QPushButton::clicked, this, [this, c] { Close(c); });
         cl->addWidget(b, 0, Qt::AlignLeft);
@@ -174,7 +124,7 @@ TOneFilePropertiesForm::TOneFilePropertiesForm(QWidget* parent) : QDialog(parent
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
-    layout->addWidget(OkRow(this));
+    layout->addWidget(PropertiesOkRow(this));
     setMinimumSize(380, 360);
 }
 
@@ -216,80 +166,3 @@ void TOneFilePropertiesForm::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
-// ---------------------------------------------------------------------------
-
-TManyFilePropForm::TManyFilePropForm(QWidget* parent) : QDialog(parent)
-{
-    setObjectName("ManyFilePropForm");
-    setWindowTitle("File/Folder Properties");
-    m_pages = new QTabWidget;
-    m_pages->setObjectName("PageControl1");
-
-    auto* general = new QWidget;
-    auto* form = new QFormLayout(general);
-    m_location = ValueLabel("LocationLabel");
-    m_size = ValueLabel("SizeLabel");
-    m_number = ValueLabel("NumberOfFileLabel");
-    form->addRow("Location:", m_location);
-    form->addRow("Size:", m_size);
-    form->addRow("Contains:", m_number);
-    m_pages->addTab(general, "General");
-
-    auto* commands = new QWidget;
-    auto* cl = new QVBoxLayout(commands);
-    const std::pair<const char*, std::pair<const char*, TPropCommand>> buttons[] = {
-        {"DownloadButton", {"Download", pcDownload}},
-        {"DeleteButton", {"Delete", pcDelete}},
-        {"ViewButton", {"Permissions", pcPermissions}},
-        {"SpeedButton1", {"Upper case file names", pcUpperCase}},
-        {"SpeedButton2", {"Lower case file names", pcLowerCase}},
-        {"SpeedButton3", {"As sentence", pcAsSentence}}};
-    for (const auto& [name, what] : buttons) {
-        QPushButton* b = CommandButton(name, what.first);
-        const TPropCommand c = what.second;
-        connect(b, &QPushButton::clicked, this, [this, c] { Close(c); });
-        cl->addWidget(b, 0, Qt::AlignLeft);
-    }
-    cl->addStretch();
-    m_pages->addTab(commands, "Commands");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_pages);
-    layout->addWidget(OkRow(this));
-    setMinimumSize(340, 300);
-}
-
-void TManyFilePropForm::Prepare(const QList<RemoteRow>& rows, const QString& location)
-{
-    m_pending = pcNone;
-    m_location->setText(location);
-    qint64 total = 0;
-    int files = 0;
-    int folders = 0;
-    for (const RemoteRow& r : rows) {
-        if (r.TypeText == QLatin1String("Folder")) {
-            ++folders;
-            continue;
-        }
-        ++files;
-        const qint64 v = RemoteListModel::SizeValue(r.Size);
-        // Sums that would pass the 64-bit range stay at its top.
-        total = (v > 0 && total > std::numeric_limits<qint64>::max() - v) ? std::numeric_limits<qint64>::max()
-                                                                          : total + v;
-    }
-    m_size->setText(PropertiesSizeText(total));
-    m_number->setText(QString::number(files) + " Files, " + QString::number(folders) + " Folders");
-}
-
-void TManyFilePropForm::Close(TPropCommand c)
-{
-    m_pending = c;
-    accept();
-}
-
-void TManyFilePropForm::showEvent(QShowEvent* e)
-{
-    m_pages->setCurrentIndex(0);
-    CentreOnParent(*this);
-    QDialog::showEvent(e);
-}
