@@ -6,6 +6,7 @@
 // implements it with a few lines.
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 
 class TFtpClient;
@@ -40,4 +41,10 @@ public:
     virtual void FileType(const QString& name, QString& typeText, int& image, QIcon& icon) = 0;
     // The drop window shows whether a session is open.
     virtual void SetDropWindowConnected(bool connected) = 0;
+
+    // Remote file operations: the remote list's selection (rows of
+    // ServerFiles(), in list order) and selecting rows. A host without a
+    // list view has no selection.
+    virtual QList<int> SelectedRemoteRows() const { return {}; }
+    virtual void SelectRemoteRows(const QList<int>& rows) { (void)rows; }
 };

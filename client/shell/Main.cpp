@@ -6,6 +6,7 @@
 #include "Autostart.h"
 #include "ConnWizardForm.h"
 #include "ConnectForm.h"
+#include "CustomCommands.h"
 #include "CustomizeToolbarForm.h"
 #include "DblClickChoice.h"
 #include "EasyForm.h"
@@ -16,6 +17,7 @@
 #include "OptionForm.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
+#include "RemoteFileOps.h"
 #include "RemoteListModel.h"
 #include "Settings.h"
 #include "ShellExt.h"
@@ -67,6 +69,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -173,6 +176,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     CreateStatusBar();
     WireActions();
     WireTransfers();
+    WireRemoteOps();
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
@@ -402,11 +406,17 @@ void TFTPMainForm::CreateMenus()
     QMenu* tools = bar->addMenu("&Tools");
     add(tools, {"DirectoryInfoAction", "PrintFilesAction", "CopyURLAction", "-", "RemoteSystemAction",
                 "CommandActionAction"});
-    m_commandMenu = tools->addMenu("My command");
+    QMenu* myCommand = tools->addMenu("My command");
+    myCommand->setObjectName("Mycommand1");
+    myCommand->addAction(Action("AddMyCommandAction"));
+    myCommand->addAction(Action("RemoveMyCommandAction"));
+    // The user's commands follow these three entries in the remote list's
+    // pop-up menu (abServer, built with the remote file operations).
+    m_commandMenu = new QMenu("My command", this);
     m_commandMenu->setObjectName("Command2");
     m_commandMenu->addAction(Action("AddMyCommandAction"));
     m_commandMenu->addAction(Action("RemoveMyCommandAction"));
-    m_commandMenu->addSeparator();
+    m_commandMenu->addSeparator()->setObjectName("N1");
     add(tools, {"-", "WinExplorerAction"});
     QMenu* transferType = bar->addMenu("Tr&ansfer type");
     // "Multi threaded" and "Passive" show the engine's settings, which other
@@ -1183,22 +1193,9 @@ void TFTPMainForm::LogStartupStep(const QString& text)
     TextFile::WriteLines(Platform::ProgramFile("log.txt"), m_startupLog);
 }
 
-void TFTPMainForm::LoadQuotes()
-{
-    for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("Quote.dat"))) {
-        QAction* a = m_commandMenu->addAction(line);
-        a->setProperty("myCommand", true);
-    }
-}
+void TFTPMainForm::LoadQuotes() { m_customCommands->LoadMyCommands(Platform::ProgramFile("Quote.dat")); }
 
-QStringList TFTPMainForm::QuoteCaptions() const
-{
-    QStringList out;
-    const QList<QAction*> items = m_commandMenu->actions();
-    for (int i = 3; i < items.size(); ++i)
-        out << items[i]->text();
-    return out;
-}
+QStringList TFTPMainForm::QuoteCaptions() const { return m_customCommands->Commands(); }
 
 void TFTPMainForm::LoadWindowSettings()
 {
@@ -1650,4 +1647,92 @@ void TFTPMainForm::acMoveDownExecute()
     for (const auto& [name, isFolder] : done)
         m_walk->DeleteRemote(name, isFolder);
     m_session->ReadList();
+}
+
+// ---------------------------------------------------------------------------
+// Remote file operations (delete, rename, folders, case, permissions,
+// properties) and custom commands. The commands live in client/fileops.
+
+namespace {
+// Runs a command on the Delete key pressed in the widget it watches.
+class TDeleteKeyFilter : public QObject {
+public:
+    TDeleteKeyFilter(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete
+            && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            m_fn();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+} // namespace
+
+void TFTPMainForm::WireRemoteOps()
+{
+    m_remoteOps = new TRemoteFileOps(*this, *m_session, this);
+    m_remoteOps->NameCase = [this] {
+        if (Action("NoCaseAction")->isChecked())
+            return 0;
+        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
+    };
+    m_remoteOps->GetFileButtonClick = [this] { DownloadActionExecute(); };
+    // View and execute belong to their own commands; the properties window
+    // starts them through the actions.
+    m_remoteOps->ViewButtonClick = [this] { Action("ViewAction")->trigger(); };
+    m_remoteOps->ExecuteButtonClick = [this] { Action("ExecuteAction")->trigger(); };
+    m_remoteOps->OnHelp = [](int page) {
+        TSettings s;
+        Platform::OpenUrl(
+            QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
+    };
+    m_customCommands = new TCustomCommands(*this, *m_session, this);
+    m_customCommands->SetMenu(m_commandMenu);
+
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"DelAction", [this] { m_remoteOps->DelBtnClick(); }},
+        {"RenameAction", [this] { m_remoteOps->RenameBtnClick(); }},
+        {"MkDirAction", [this] { m_remoteOps->MkDirButtonClick(); }},
+        {"UpperCaseAction", [this] { m_remoteOps->UPPERCASE2Click(); }},
+        {"LowerCaseAction", [this] { m_remoteOps->lowercase2Click(); }},
+        {"AsSentenceAction", [this] { m_remoteOps->Assentence1Click(); }},
+        {"AttrAction", [this] { m_remoteOps->AttrButtonClick(); }},
+        {"PropertiesAction", [this] { m_remoteOps->PropertiesButtonClick(); }},
+        {"CommandActionAction", [this] { m_customCommands->Sendcommand1Click(); }},
+        {"RemoteSystemAction", [this] { m_customCommands->Remotesystem1Click(); }},
+        {"AddMyCommandAction", [this] { m_customCommands->Add1Click(); }},
+        {"RemoveMyCommandAction", [this] { m_customCommands->Remove1Click(); }},
+    };
+    for (const auto& [name, fn] : commands)
+        connect(Action(name), &QAction::triggered, this, fn);
+
+    // The remote list's pop-up menu.
+    m_remotePopup = new QMenu(this);
+    m_remotePopup->setObjectName("abServer");
+    for (const char* n : {"DownloadAction", "acMoveDown", "-", "GetDirAction", "MkDirAction", "RenameAction",
+                          "DelAction", "-", "UpperCaseAction", "LowerCaseAction", "AsSentenceAction", "-",
+                          "ViewAction", "EditHTMLAction", "ExecuteAction", "-", "AttrAction", "PropertiesAction",
+                          "-"}) {
+        if (QString(n) == "-")
+            m_remotePopup->addSeparator();
+        else
+            m_remotePopup->addAction(Action(n));
+    }
+    m_remotePopup->addMenu(m_commandMenu);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
+                                 static_cast<QAbstractItemView*>(m_serverIcons)}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [this, v](const QPoint& p) { m_remotePopup->popup(v->viewport()->mapToGlobal(p)); });
+        // The Delete key in the remote list deletes the selection.
+        v->installEventFilter(new TDeleteKeyFilter(v, [this] {
+            if (m_ftp->Connected())
+                m_remoteOps->DelBtnClick();
+        }));
+    }
 }

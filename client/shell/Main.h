@@ -46,6 +46,8 @@ class TStatusForm;
 class TShedulerForm;
 class QTimer;
 class TTransferWalk;
+class TRemoteFileOps;
+class TCustomCommands;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
@@ -84,8 +86,8 @@ public:
     QStringList MessageLines() const;
     QStringList StartupLog() const { return m_startupLog; }
     // Selected rows of the remote list, in view order.
-    QList<int> SelectedRemoteRows() const;
-    void SelectRemoteRows(const QList<int>& rows);
+    QList<int> SelectedRemoteRows() const override;
+    void SelectRemoteRows(const QList<int>& rows) override;
     QString StatusPanelText(int panel) const;
     QString ServerStatusText(int panel) const;
     QString LocalFolder() const override;
@@ -151,6 +153,7 @@ private:
     void CreateStatusBar();
     void WireActions();
     void WireTransfers();
+    void WireRemoteOps();
     QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
                        const QString& hint = QString());
     void FirstShow();
@@ -222,4 +225,9 @@ private:
     bool m_closing = false;
     bool m_closedOnce = false;
     bool m_updatingPathBox = false;
+
+    // remote file operations, permissions, custom commands
+    TRemoteFileOps* m_remoteOps = nullptr;
+    TCustomCommands* m_customCommands = nullptr;
+    QMenu* m_remotePopup = nullptr; // abServer
 };
