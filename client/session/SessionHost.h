@@ -6,6 +6,7 @@
 // implements it with a few lines.
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 
 class TFtpClient;
@@ -40,4 +41,10 @@ public:
     virtual void FileType(const QString& name, QString& typeText, int& image, QIcon& icon) = 0;
     // The drop window shows whether a session is open.
     virtual void SetDropWindowConnected(bool connected) = 0;
+
+    // find files, directory information
+    // Makes exactly these rows of the remote list selected.
+    virtual void SelectServerRows(const QList<int>& rows) { (void)rows; }
+    // Runs a command of the main window by its action's name ("DownloadAction").
+    virtual void RunCommand(const QString& actionName) { (void)actionName; }
 };

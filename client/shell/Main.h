@@ -46,6 +46,8 @@ class TStatusForm;
 class TShedulerForm;
 class QTimer;
 class TTransferWalk;
+class TFindFileForm;
+class TDirInfoForm;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
@@ -222,4 +224,24 @@ private:
     bool m_closing = false;
     bool m_closedOnce = false;
     bool m_updatingPathBox = false;
+
+    // find files, directory information
+    void WireFind();
+    void FindFilesButtonClick();
+    void DirInfoButtonClick();
+    void Comparefolders1Click();
+    void Printfileslist1Click();
+    void CopyURL1Click();
+    void SelectAll1Click();
+    void Invertselection1Click();
+    void Selectalllocalitems1Click();
+    void Invertselectiononlocalcomputer1Click();
+    void SelectServerRows(const QList<int>& rows) override;
+    void RunCommand(const QString& actionName) override;
+    // The raw listing goes to the text viewer; until one is set, a plain
+    // read-only window shows it.
+    std::function<void(const QString& caption, const QString& text)> ShowTextInViewer;
+    TFindFileForm* m_findFileForm = nullptr;
+    TDirInfoForm* m_dirInfoForm = nullptr;
+    QPlainTextEdit* m_listingViewer = nullptr;
 };
