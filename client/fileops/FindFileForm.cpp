@@ -118,10 +118,10 @@ TFindFileForm::TFindFileForm(ISessionHost& host, TRemoteSession& session, QWidge
     m_resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_resultList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_resultList->setColumnWidth(0, 170);
-    m_resultList->setColumnWidth(1, 150);
-    m_resultList->setColumnWidth(2, 80);
-    m_resultList->setColumnWidth(3, 110);
+    m_resultList->setColumnWidth(0, 150);
+    m_resultList->setColumnWidth(1, 140);
+    m_resultList->setColumnWidth(2, 70);
+    m_resultList->setColumnWidth(3, 100);
     rl->addWidget(m_resultList, 1);
     auto* actions = new QHBoxLayout;
     m_downloadBtn = NewButton("Download", "DownloadBtn", result);

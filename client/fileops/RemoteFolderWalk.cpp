@@ -103,6 +103,10 @@ bool TRemoteFolderWalk::Descend(const QString& parent, const QString& name)
         return false;
     }
     const QString target = WithSlash(parent) + name;
+    if (m_depth >= m_maxDepth) {
+        m_host.Log("Folder " + target + " not entered: more than " + QString::number(m_maxDepth) + " levels deep");
+        return false;
+    }
     if (!m_session.EnterFolderChecked(target)) {
         m_host.Log("Folder " + target + " could not be entered; left out");
         // The list still shows the parent; make sure the server is there too.
@@ -139,6 +143,7 @@ void TRemoteFolderWalk::Ascend(const QString& parent)
 void TRemoteFolderWalk::Search(const QString& mask, bool ignoreCase, bool subfolders, QList<TSearchResult>& results)
 {
     m_lost = false;
+    m_depth = 0;
     m_mask = mask;
     m_ignoreCase = ignoreCase;
     m_subfolders = subfolders;
@@ -162,8 +167,11 @@ void TRemoteFolderWalk::SearchLevel(bool nested, const QString& parent)
         for (const TRowSnap& row : rows) {
             if (Stopped())
                 break;
-            if (row.IsFolder && m_subfolders && Descend(here, row.Caption))
+            if (row.IsFolder && m_subfolders && Descend(here, row.Caption)) {
+                ++m_depth;
                 SearchLevel(true, here);
+                --m_depth;
+            }
             if (Stopped())
                 break;
             if (TFileMask::Matches(m_mask, row.Caption, m_ignoreCase))
@@ -180,6 +188,7 @@ void TRemoteFolderWalk::SearchLevel(bool nested, const QString& parent)
 TDirTotals TRemoteFolderWalk::Calculate()
 {
     m_lost = false;
+    m_depth = 0;
     m_totals = {};
     CalculateLevel(false, QString());
     if (m_lost) {
@@ -204,8 +213,11 @@ void TRemoteFolderWalk::CalculateLevel(bool nested, const QString& parent)
                 continue;
             }
             ++m_totals.Folders;
-            if (Descend(here, row.Caption))
+            if (Descend(here, row.Caption)) {
+                ++m_depth;
                 CalculateLevel(true, here);
+                --m_depth;
+            }
         }
     }
     if (nested)

@@ -56,6 +56,12 @@ public:
     // folder it was in.
     bool Lost() const { return m_lost; }
 
+    // Folders deeper than this below the starting folder are left out with a
+    // line in the log, so a server that lists folders without end cannot
+    // take the walk down for ever.
+    static constexpr int DefaultMaxDepth = 256;
+    void SetMaxDepth(int depth) { m_maxDepth = depth; }
+
     // Figures of the current remote list alone: files are the items whose
     // type is not "Folder", folders the others; the size is the sum over all
     // items, folders included.
@@ -94,6 +100,8 @@ private:
     TRemoteSession& m_session;
     bool& m_stop;
     bool m_lost = false;
+    int m_depth = 0;
+    int m_maxDepth = DefaultMaxDepth;
     QString m_mask;
     bool m_ignoreCase = false;
     bool m_subfolders = false;

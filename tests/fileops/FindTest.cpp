@@ -428,6 +428,7 @@ struct FakeTree {
     QMap<QString, QByteArray> Listings;
     QSet<QString> Refused; // CWD answered 550
     QSet<QString> Liars;   // CWD answered 250, but the folder stays
+    bool Endless = false;  // every folder holds a folder "x", without end
     QString Cwd = "/";
     int Commands = 0;
 
@@ -447,7 +448,7 @@ struct FakeTree {
                     path.chop(1);
                 if (Liars.contains(path)) {
                     s.Send("250 OK\r\n");
-                } else if (Refused.contains(path) || !Listings.contains(path)) {
+                } else if (Refused.contains(path) || (!Listings.contains(path) && !Endless)) {
                     s.Send("550 Can't change directory\r\n");
                 } else {
                     Cwd = path;
@@ -473,7 +474,7 @@ struct FakeTree {
     void Plan(FakeFtpServer& s)
     {
         FakeFtpServer::DownloadPlan plan;
-        plan.Payload = Listings.value(Cwd);
+        plan.Payload = Endless ? UnixLine(true, 4096, "x") : Listings.value(Cwd);
         s.SetDownloadPlan("LIST", plan);
     }
 };
@@ -518,4 +519,30 @@ TEST(FindHostileTest, RefusedAndFakedFoldersAreNeverWalked)
     for (const QByteArray& c : server.Commands())
         EXPECT_FALSE(c.startsWith("CWD /a")) << c.toStdString();
     EXPECT_EQ(S(host.Names()), "a/b | bad | liar | ok | top.htm");
+}
+
+TEST(FindHostileTest, EndlessFoldersStopAtTheDepthLimit)
+{
+    FakeFtpServer server;
+    ASSERT_TRUE(server.Start());
+    server.AddLoginReplies();
+    server.SetCloseAfterQuit(true);
+    FakeTree tree;
+    tree.Endless = true;
+    tree.Attach(server);
+
+    FindHost host;
+    ASSERT_TRUE(host.Connect(server.Port(), "user", "pass"));
+    bool stop = false;
+    TRemoteFolderWalk walk(host, *host.Session, stop);
+    walk.SetMaxDepth(4);
+    QList<TSearchResult> results;
+    walk.Search("*", false, true, results);
+    EXPECT_EQ(S(Keys(results, false)), "/x/x/x/x|x | /x/x/x|x | /x/x|x | /x|x | /|x");
+    EXPECT_TRUE(host.LogHas("Folder /x/x/x/x/x not entered: more than 4 levels deep"));
+    const TDirTotals t = walk.Calculate();
+    EXPECT_EQ(t.Folders, 5);
+    EXPECT_EQ(S(host.Ftp.HostDirName()), "/");
+    EXPECT_EQ(S(tree.Cwd), "/");
+    EXPECT_EQ(TRemoteFolderWalk::DefaultMaxDepth, 256);
 }
