@@ -47,4 +47,7 @@ public:
     // list view has no selection.
     virtual QList<int> SelectedRemoteRows() const { return {}; }
     virtual void SelectRemoteRows(const QList<int>& rows) { (void)rows; }
+
+    // Runs a command of the main window by its action's name ("DownloadAction").
+    virtual void RunCommand(const QString& actionName) { (void)actionName; }
 };

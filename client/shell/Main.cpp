@@ -8,6 +8,9 @@
 #include "ConnectForm.h"
 #include "CustomCommands.h"
 #include "CustomizeToolbarForm.h"
+#include "DirInfoForm.h"
+#include "FindFileForm.h"
+#include "ListCommands.h"
 #include "DblClickChoice.h"
 #include "EasyForm.h"
 #include "FormFields.h"
@@ -34,6 +37,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDataStream>
@@ -42,6 +46,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -177,6 +182,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     WireActions();
     WireTransfers();
     WireRemoteOps();
+    WireFind();
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
@@ -721,7 +727,6 @@ void TFTPMainForm::WireActions()
         TSettings s;
         Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
     });
-    on("SelectAllServerAction", [this] { m_serverReport->selectAll(); });
     on("FTPSchedulerAction", [this] {
         m_shedulerForm->show();
         m_shedulerForm->raise();
@@ -736,13 +741,6 @@ void TFTPMainForm::WireActions()
     m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
     m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
-    on("InvertSelectionServerAction", [this] {
-        QItemSelectionModel* sel = m_serverReport->selectionModel();
-        for (int r = 0; r < m_serverFiles->rowCount(); ++r)
-            sel->select(m_serverFiles->index(r, 0),
-                        QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    });
-    on("SelectAllLocalAction", [this] { m_localList->selectAll(); });
 
     // Transfer type.
     on("AutoTransferAction", [this] { m_mode.Auto = true; });
@@ -1735,4 +1733,126 @@ void TFTPMainForm::WireRemoteOps()
                 m_remoteOps->DelBtnClick();
         }));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Find files, directory information, compare folders, print files list,
+// copy URL, select all and invert selection on both sides.
+
+void TFTPMainForm::WireFind()
+{
+    auto openHelp = [](int page) {
+        TSettings s;
+        Platform::OpenUrl(
+            QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
+    };
+    m_findFileForm = new TFindFileForm(*this, *m_session, this);
+    m_findFileForm->OnHelp = openHelp;
+    m_dirInfoForm = new TDirInfoForm(*this, *m_session, this);
+    m_dirInfoForm->OnHelp = openHelp;
+    const std::pair<const char*, void (TFTPMainForm::*)()> commands[] = {
+        {"FileFindAction", &TFTPMainForm::FindFilesButtonClick},
+        {"DirectoryInfoAction", &TFTPMainForm::DirInfoButtonClick},
+        {"CompareFoldersAction", &TFTPMainForm::Comparefolders1Click},
+        {"PrintFilesAction", &TFTPMainForm::Printfileslist1Click},
+        {"CopyURLAction", &TFTPMainForm::CopyURL1Click},
+        {"SelectAllServerAction", &TFTPMainForm::SelectAll1Click},
+        {"InvertSelectionServerAction", &TFTPMainForm::Invertselection1Click},
+        {"SelectAllLocalAction", &TFTPMainForm::Selectalllocalitems1Click},
+        {"InvertSelectionLocalAction", &TFTPMainForm::Invertselectiononlocalcomputer1Click},
+    };
+    for (const auto& [name, fn] : commands)
+        connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
+}
+
+void TFTPMainForm::FindFilesButtonClick() { Prompt().ExecModal(*m_findFileForm); }
+
+void TFTPMainForm::DirInfoButtonClick()
+{
+    m_dirInfoForm->SetCurrentFolder(TRemoteFolderWalk::CurrentFolderTotals(*m_serverFiles));
+    Prompt().ExecModal(*m_dirInfoForm);
+}
+
+void TFTPMainForm::Comparefolders1Click()
+{
+    const QModelIndex root = m_localList->rootIndex();
+    QStringList local;
+    for (int r = 0; r < m_localFiles->rowCount(root); ++r)
+        local << QFileInfo(m_localFiles->filePath(m_localFiles->index(r, 0, root))).fileName();
+    QStringList remote;
+    for (int r = 0; r < m_serverFiles->RowCount(); ++r)
+        remote << m_serverFiles->Caption(r);
+    QList<int> localRows, remoteRows;
+    TListCommands::CompareNames(local, remote, localRows, remoteRows);
+    TListCommands::SelectRows(*m_localList->selectionModel(), *m_localFiles, root, localRows);
+    TListCommands::SelectRows(*m_serverReport->selectionModel(), *m_serverFiles, QModelIndex(), remoteRows);
+}
+
+void TFTPMainForm::Printfileslist1Click()
+{
+    if (!m_ftp->CheckReady())
+        return;
+    const QString file = Platform::ProgramFile("Rovevu.dat");
+    // An old listing must never be shown for this one.
+    QFile::remove(file);
+    m_ftp->SetDisplayFileFlag(false);
+    m_ftp->SetHostFileName(QString());
+    m_ftp->SetLocalFileName(file);
+    if (!m_session->CommandHelper(m_ftp->Dir()))
+        return;
+    QFile f(file);
+    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    const QString caption = m_ftp->HostDirName().isEmpty() ? QString("/") : m_ftp->HostDirName();
+    if (ShowTextInViewer) {
+        ShowTextInViewer(caption, text);
+        return;
+    }
+    if (!m_listingViewer) {
+        m_listingViewer = new QPlainTextEdit(this);
+        m_listingViewer->setObjectName("ListingViewer");
+        m_listingViewer->setWindowFlag(Qt::Window);
+        m_listingViewer->setReadOnly(true);
+        m_listingViewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_listingViewer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        m_listingViewer->resize(640, 420);
+        auto* close = new QAction(m_listingViewer);
+        close->setShortcut(QKeySequence(Qt::Key_Escape));
+        connect(close, &QAction::triggered, m_listingViewer, &QWidget::close);
+        m_listingViewer->addAction(close);
+    }
+    m_listingViewer->setWindowTitle("View File - " + caption);
+    m_listingViewer->setPlainText(text);
+    m_listingViewer->show();
+    m_listingViewer->raise();
+}
+
+void TFTPMainForm::CopyURL1Click()
+{
+    const QList<int> rows = SelectedRemoteRows();
+    if (rows.size() != 1) {
+        Prompt().MessageBox("Select one file or directory", ErrorCaption, mbOk, miInformation);
+        return;
+    }
+    QApplication::clipboard()->setText(
+        TListCommands::UrlText(m_ftp->HostName(), m_session->PathText(), m_serverFiles->Caption(rows.first())));
+}
+
+void TFTPMainForm::SelectAll1Click() { m_serverReport->selectAll(); }
+
+void TFTPMainForm::Invertselection1Click()
+{
+    TListCommands::InvertRows(*m_serverReport->selectionModel(), *m_serverFiles, QModelIndex());
+}
+
+void TFTPMainForm::Selectalllocalitems1Click() { m_localList->selectAll(); }
+
+void TFTPMainForm::Invertselectiononlocalcomputer1Click()
+{
+    TListCommands::InvertRows(*m_localList->selectionModel(), *m_localFiles, m_localList->rootIndex());
+}
+
+void TFTPMainForm::RunCommand(const QString& actionName)
+{
+    if (QAction* a = Action(actionName))
+        a->trigger();
 }

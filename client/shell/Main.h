@@ -48,6 +48,8 @@ class QTimer;
 class TTransferWalk;
 class TRemoteFileOps;
 class TCustomCommands;
+class TFindFileForm;
+class TDirInfoForm;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
@@ -230,4 +232,22 @@ private:
     TRemoteFileOps* m_remoteOps = nullptr;
     TCustomCommands* m_customCommands = nullptr;
     QMenu* m_remotePopup = nullptr; // abServer
+    // find files, directory information
+    void WireFind();
+    void FindFilesButtonClick();
+    void DirInfoButtonClick();
+    void Comparefolders1Click();
+    void Printfileslist1Click();
+    void CopyURL1Click();
+    void SelectAll1Click();
+    void Invertselection1Click();
+    void Selectalllocalitems1Click();
+    void Invertselectiononlocalcomputer1Click();
+    void RunCommand(const QString& actionName) override;
+    // The raw listing goes to the text viewer; until one is set, a plain
+    // read-only window shows it.
+    std::function<void(const QString& caption, const QString& text)> ShowTextInViewer;
+    TFindFileForm* m_findFileForm = nullptr;
+    TDirInfoForm* m_dirInfoForm = nullptr;
+    QPlainTextEdit* m_listingViewer = nullptr;
 };

@@ -1,0 +1,110 @@
+#pragma once
+
+// The walks over remote folders of "File find on remote server" and
+// "Directory info": both read the main window's remote list after each
+// re-read (they never parse listings themselves), go depth first and come
+// back up level by level, so the main window ends in the folder where the
+// walk started.
+//
+// A folder is entered only when the server really went there (the session's
+// checked entry); a folder the server refuses, or a listed name that is
+// empty, ".", ".." or holds "/", is never walked as if it were its own
+// contents. When the walk cannot get back to a folder it was in, it stops
+// rather than go on somewhere it does not know.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ISessionHost;
+class RemoteListModel;
+class TRemoteSession;
+
+// One row of the search results.
+struct TSearchResult {
+    QString Folder;   // the folder as the server reported it ("/" when empty)
+    QString FileName;
+    QString Size;
+    QString Modified;
+    QString TypeText;
+};
+
+// File count, folder count and byte total of a folder (and, for the
+// calculation walk, everything below it). 64-bit: totals of 2 GiB and more
+// are counted and shown as they are.
+struct TDirTotals {
+    qint64 Files = 0;
+    qint64 Folders = 0;
+    qint64 Bytes = 0;
+};
+
+class TRemoteFolderWalk {
+public:
+    TRemoteFolderWalk(ISessionHost& host, TRemoteSession& session, bool& stopFlag);
+
+    // The search walk over the current remote folder: every item whose name
+    // passes the mask is appended to `results`, a folder's matches before the
+    // folder itself. With `subfolders` every folder is searched too.
+    void Search(const QString& mask, bool ignoreCase, bool subfolders, QList<TSearchResult>& results);
+
+    // The calculation walk over the current remote folder and every folder
+    // below it: the sizes and the count of all files, and the count of all
+    // folders.
+    TDirTotals Calculate();
+
+    // True when the walk had to stop because it could not get back to a
+    // folder it was in.
+    bool Lost() const { return m_lost; }
+
+    // Folders deeper than this below the starting folder are left out with a
+    // line in the log, so a server that lists folders without end cannot
+    // take the walk down for ever.
+    static constexpr int DefaultMaxDepth = 256;
+    void SetMaxDepth(int depth) { m_maxDepth = depth; }
+
+    // Figures of the current remote list alone: files are the items whose
+    // type is not "Folder", folders the others; the size is the sum over all
+    // items, folders included.
+    static TDirTotals CurrentFolderTotals(const RemoteListModel& list);
+    // A listed size as bytes: 0 for a text that is not a whole number of
+    // bytes (and for a negative one).
+    static qint64 SizeBytes(const QString& size);
+    // "<total/1024 rounded, halves to even> kb (<total> bytes)".
+    static QString SizeText(qint64 bytes);
+    // a + b, held at the largest value instead of wrapping.
+    static qint64 AddBytes(qint64 a, qint64 b);
+
+    // The 21-entry history rule: `text` is appended when the list does not
+    // hold it yet (compared without regard to case); the first entry is
+    // dropped before when the list already holds more than 20.
+    static void AddToHistory(QStringList& list, const QString& text);
+
+private:
+    struct TRowSnap {
+        QString Caption, Size, Date, TypeText;
+        bool IsFolder = false;
+    };
+    QList<TRowSnap> Snapshot() const;
+    QString CurrentFolder() const;
+    // Enters the folder `name` of the current folder and re-reads the list;
+    // false (and back in `parent`) when that folder cannot be entered.
+    bool Descend(const QString& parent, const QString& name);
+    // Goes up to `parent` after a nested level and checks it got there.
+    void Ascend(const QString& parent);
+    bool Stopped() const { return m_stop || m_lost; }
+
+    void SearchLevel(bool nested, const QString& parent);
+    void CalculateLevel(bool nested, const QString& parent);
+
+    ISessionHost& m_host;
+    TRemoteSession& m_session;
+    bool& m_stop;
+    bool m_lost = false;
+    int m_depth = 0;
+    int m_maxDepth = DefaultMaxDepth;
+    QString m_mask;
+    bool m_ignoreCase = false;
+    bool m_subfolders = false;
+    QList<TSearchResult>* m_results = nullptr;
+    TDirTotals m_totals;
+};
