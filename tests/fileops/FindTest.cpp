@@ -9,10 +9,7 @@
 #include "Prompt.h"
 #include "PyFtpdServer.h"
 #include "RemoteFolderWalk.h"
-#include "RemoteListModel.h"
-#include "RemoteSession.h"
-#include "SessionHost.h"
-#include "TestSupport.h"
+#include "SessionTestHost.h"
 
 #include <QFile>
 #include <QSet>
@@ -29,79 +26,9 @@ std::string S(const QString& s) { return s.toStdString(); }
 std::string S(const QStringList& l) { return l.join(" | ").toStdString(); }
 
 // A session host without a main window: engine, remote list, log lines.
-class FindHost : public ISessionHost {
+class FindHost : public SessionTestHost {
 public:
-    FindHost()
-    {
-        IPrompt::SetInstance(&Prompter);
-        Session = std::make_unique<TRemoteSession>(*this);
-        Session->AttachEngine();
-        Ftp.SetTimeout(10);
-    }
-    ~FindHost() override
-    {
-        if (Ftp.Connected()) {
-            Ftp.Quit();
-            PumpUntil([this] { return !Ftp.Connected(); }, 3000);
-        }
-        IPrompt::SetInstance(nullptr);
-    }
-    bool Connect(quint16 port, const QString& user, const QString& pass)
-    {
-        TConnectParams p;
-        p.HostName = "127.0.0.1";
-        p.Port = QString::number(port);
-        p.UserName = user;
-        p.PassWord = pass;
-        p.RemoteDir = "/";
-        p.Passive = true;
-        Session->ConnectFlow(p);
-        return PumpUntil([this] { return Ftp.Connected() && Ftp.State() == ftpReady; }, 10000);
-    }
-    QStringList Names() const
-    {
-        QStringList out;
-        for (int r = 0; r < List.RowCount(); ++r)
-            out << List.Caption(r);
-        out.sort();
-        return out;
-    }
-    bool LogHas(const QString& part) const
-    {
-        for (const QString& l : LogLines)
-            if (l.contains(part))
-                return true;
-        return false;
-    }
-
-    TFtpClient& RuzIveDarezi() override { return Ftp; }
-    RemoteListModel& ServerFiles() override { return List; }
-    IPrompt& Prompt() override { return Prompter; }
-    void Log(const QString& line) override { LogLines << line; }
-    void ShowStateText(const QString&) override {}
-    void UpdateCommands() override {}
-    void ShowPage(const QString&) override {}
-    QString MailAddress() override { return "test@example.com"; }
-    QString ProxyServer() override { return {}; }
-    void PlaySetting(const QString&) override {}
-    void RemoteListChanged() override
-    {
-        if (OnListChanged)
-            OnListChanged();
-    }
-    void FileType(const QString&, QString& typeText, int& image, QIcon&) override
-    {
-        typeText = "File";
-        image = 1;
-    }
-    void SetDropWindowConnected(bool) override {}
-
-    TFtpClient Ftp;
-    RemoteListModel List;
-    TScriptedPrompt Prompter;
-    QStringList LogLines;
-    std::function<void()> OnListChanged;
-    std::unique_ptr<TRemoteSession> Session;
+    FindHost() { Ftp.SetTimeout(10); }
 };
 
 // "folder|name" of every result, sorted, and the results' own order.
@@ -337,7 +264,7 @@ protected:
 
 TEST_F(FindWalkTest, SearchThroughSubfoldersListsContentsBeforeTheFolder)
 {
-    const QStringList rootNames = Host.Names();
+    const QStringList rootNames = Host.Captions();
     TRemoteFolderWalk walk(Host, *Host.Session, Stop);
     QList<TSearchResult> results;
     walk.Search("*.htm", true, true, results);
@@ -354,7 +281,7 @@ TEST_F(FindWalkTest, SearchThroughSubfoldersListsContentsBeforeTheFolder)
         }
     // Back where it started, with that folder's list.
     EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
-    EXPECT_EQ(S(Host.Names()), S(rootNames));
+    EXPECT_EQ(S(Host.Captions()), S(rootNames));
     EXPECT_FALSE(walk.Lost());
 
     // Without subfolders, case sensitive: only the top folder, exact case.
@@ -518,7 +445,7 @@ TEST(FindHostileTest, RefusedAndFakedFoldersAreNeverWalked)
     EXPECT_LT(tree.Commands, 1000);
     for (const QByteArray& c : server.Commands())
         EXPECT_FALSE(c.startsWith("CWD /a")) << c.toStdString();
-    EXPECT_EQ(S(host.Names()), "a/b | bad | liar | ok | top.htm");
+    EXPECT_EQ(S(host.Captions()), "a/b | bad | liar | ok | top.htm");
 }
 
 TEST(FindHostileTest, EndlessFoldersStopAtTheDepthLimit)

@@ -6,13 +6,8 @@
 
 #include "CustomCommands.h"
 #include "FakeFtpServer.h"
-#include "Ftpcli.h"
-#include "Prompt.h"
 #include "RemoteFileOps.h"
-#include "RemoteListModel.h"
-#include "RemoteSession.h"
-#include "SessionHost.h"
-#include "TestSupport.h"
+#include "SessionTestHost.h"
 
 #include <QMap>
 
@@ -20,38 +15,14 @@
 
 #include <memory>
 
-class RemoteOpsHost : public ISessionHost {
+class RemoteOpsHost : public SessionTestHost {
 public:
     RemoteOpsHost()
     {
-        IPrompt::SetInstance(&Prompter);
-        Session = std::make_unique<TRemoteSession>(*this);
-        Session->AttachEngine();
         Ops = std::make_unique<TRemoteFileOps>(*this, *Session);
         Ops->NameCase = [this] { return Case; };
         Commands = std::make_unique<TCustomCommands>(*this, *Session);
         Ftp.SetTimeout(10);
-    }
-    ~RemoteOpsHost() override
-    {
-        if (Ftp.Connected()) {
-            Ftp.Quit();
-            PumpUntil([this] { return !Ftp.Connected(); }, 3000);
-        }
-        IPrompt::SetInstance(nullptr);
-    }
-
-    bool Connect(quint16 port, const QString& user = "user", const QString& pass = "secret")
-    {
-        TConnectParams p;
-        p.HostName = "127.0.0.1";
-        p.Port = QString::number(port);
-        p.UserName = user;
-        p.PassWord = pass;
-        p.RemoteDir = "/";
-        p.Passive = true;
-        Session->ConnectFlow(p);
-        return PumpUntil([this] { return Ftp.Connected() && Ftp.State() == ftpReady; }, 10000);
     }
 
     // Selects the rows with these captions (all of them must be listed).
@@ -68,50 +39,12 @@ public:
         }
         std::sort(Selected.begin(), Selected.end());
     }
-    QStringList Captions() const
-    {
-        QStringList c;
-        for (int i = 0; i < List.RowCount(); ++i)
-            c << List.Caption(i);
-        c.sort();
-        return c;
-    }
-    bool LogHas(const QString& part) const
-    {
-        for (const QString& l : LogLines)
-            if (l.contains(part))
-                return true;
-        return false;
-    }
 
-    // ISessionHost
-    TFtpClient& RuzIveDarezi() override { return Ftp; }
-    RemoteListModel& ServerFiles() override { return List; }
-    IPrompt& Prompt() override { return Prompter; }
-    void Log(const QString& line) override { LogLines << line; }
-    void ShowStateText(const QString&) override {}
-    void UpdateCommands() override {}
-    void ShowPage(const QString&) override {}
-    QString MailAddress() override { return "test@example.com"; }
-    QString ProxyServer() override { return {}; }
-    void PlaySetting(const QString&) override {}
-    void RemoteListChanged() override {}
-    void FileType(const QString&, QString& typeText, int& image, QIcon&) override
-    {
-        typeText = "File";
-        image = 1;
-    }
-    void SetDropWindowConnected(bool) override {}
     QList<int> SelectedRemoteRows() const override { return Selected; }
     void SelectRemoteRows(const QList<int>& rows) override { Selected = rows; }
 
-    TFtpClient Ftp;
-    RemoteListModel List;
-    TScriptedPrompt Prompter;
-    QStringList LogLines;
     QList<int> Selected;
     int Case = 0;
-    std::unique_ptr<TRemoteSession> Session;
     std::unique_ptr<TRemoteFileOps> Ops;
     std::unique_ptr<TCustomCommands> Commands;
 };
