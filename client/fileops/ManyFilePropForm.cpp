@@ -27,22 +27,13 @@ TManyFilePropForm::TManyFilePropForm(QWidget* parent) : QDialog(parent)
     form->addRow("Contains:", m_number);
     m_pages->addTab(general, "General");
 
-    auto* commands = new QWidget;
-    auto* cl = new QVBoxLayout(commands);
-    const std::pair<const char*, std::pair<const char*, TPropCommand>> buttons[] = {
-        {"DownloadButton", {"Download", pcDownload}},
-        {"DeleteButton", {"Delete", pcDelete}},
-        {"ViewButton", {"Permissions", pcPermissions}},
-        {"SpeedButton1", {"Upper case file names", pcUpperCase}},
-        {"SpeedButton2", {"Lower case file names", pcLowerCase}},
-        {"SpeedButton3", {"As sentence", pcAsSentence}}};
-    for (const auto& [name, what] : buttons) {
-        QPushButton* b = PropertiesCommandButton(name, what.first);
-        const TPropCommand c = what.second;
-        connect(b, &QPushButton::clicked, this, [this, c] { Close(c); });
-        cl->addWidget(b, 0, Qt::AlignLeft);
-    }
-    cl->addStretch();
+    QWidget* commands = PropertiesCommandsPage({{"DownloadButton", "Download", pcDownload},
+                                               {"DeleteButton", "Delete", pcDelete},
+                                               {"ViewButton", "Permissions", pcPermissions},
+                                               {"SpeedButton1", "Upper case file names", pcUpperCase},
+                                               {"SpeedButton2", "Lower case file names", pcLowerCase},
+                                               {"SpeedButton3", "As sentence", pcAsSentence}},
+                                               [this](TPropCommand c) { Close(c); });
     m_pages->addTab(commands, "Commands");
 
     auto* layout = new QVBoxLayout(this);

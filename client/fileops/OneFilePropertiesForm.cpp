@@ -106,20 +106,11 @@ TOneFilePropertiesForm::TOneFilePropertiesForm(QWidget* parent) : QDialog(parent
     m_pages->addTab(perm, "Permissions");
 
     // Commands
-    auto* commands = new QWidget;
-    auto* cl = new QVBoxLayout(commands);
-    const std::pair<const char*, std::pair<const char*, TPropCommand>> buttons[] = {
-        {"DownloadButton", {"Download", pcDownload}},
-        {"DeleteButton", {"Delete", pcDelete}},
-        {"ViewButton", {"View", pcView}},
-        {"ExecButton", {"Execute", pcExecute}}};
-    for (const auto& [name, what] : buttons) {
-        QPushButton* b = PropertiesCommandButton(name, what.first);
-        const TPropCommand c = what.second;
-        connect(b, &QPushButton::clicked, this, [this, c] { Close(c); });
-        cl->addWidget(b, 0, Qt::AlignLeft);
-    }
-    cl->addStretch();
+    QWidget* commands = PropertiesCommandsPage({{"DownloadButton", "Download", pcDownload},
+                                               {"DeleteButton", "Delete", pcDelete},
+                                               {"ViewButton", "View", pcView},
+                                               {"ExecButton", "Execute", pcExecute}},
+                                               [this](TPropCommand c) { Close(c); });
     m_pages->addTab(commands, "Commands");
 
     auto* layout = new QVBoxLayout(this);

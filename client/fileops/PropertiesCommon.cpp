@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 QString PropertiesSizeText(qint64 bytes)
 {
@@ -33,6 +34,21 @@ QPushButton* PropertiesCommandButton(const char* name, const QString& caption)
     b->setObjectName(name);
     b->setMinimumWidth(160);
     return b;
+}
+
+QWidget* PropertiesCommandsPage(std::initializer_list<TPropButton> buttons,
+                                const std::function<void(TPropCommand)>& close)
+{
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    for (const TPropButton& b : buttons) {
+        QPushButton* button = PropertiesCommandButton(b.Name, b.Caption);
+        const TPropCommand c = b.Command;
+        QObject::connect(button, &QPushButton::clicked, button, [close, c] { close(c); });
+        l->addWidget(button, 0, Qt::AlignLeft);
+    }
+    l->addStretch();
+    return page;
 }
 
 QWidget* PropertiesOkRow(QDialog* dlg)

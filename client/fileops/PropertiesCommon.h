@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
+
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -24,5 +27,15 @@ QString PropertiesSizeText(qint64 bytes);
 
 QLabel* PropertiesValueLabel(const char* name);
 QPushButton* PropertiesCommandButton(const char* name, const QString& caption);
+
+// The "Commands" page: one button a command (object name, caption, command),
+// each closing the window through `close`.
+struct TPropButton {
+    const char* Name;
+    const char* Caption;
+    TPropCommand Command;
+};
+QWidget* PropertiesCommandsPage(std::initializer_list<TPropButton> buttons,
+                                const std::function<void(TPropCommand)>& close);
 // "OK" at the bottom right, closing the window.
 QWidget* PropertiesOkRow(QDialog* dlg);
