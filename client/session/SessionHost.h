@@ -6,6 +6,7 @@
 // implements it with a few lines.
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 
 class TFtpClient;
@@ -40,4 +41,14 @@ public:
     virtual void FileType(const QString& name, QString& typeText, int& image, QIcon& icon) = 0;
     // The drop window shows whether a session is open.
     virtual void SetDropWindowConnected(bool connected) = 0;
+
+    // view, execute, edit, preview
+    // Selected rows of the remote list, in view order.
+    virtual QList<int> SelectedRemoteRows() const { return {}; }
+    // Sets the engine's transfer type for one file (Auto/Binary/ASCII and the extension lists).
+    virtual void ChooseTransferType(const QString& fileName) { (void)fileName; }
+    // Clears the abort-current and stop-all flags of the transfers.
+    virtual void ClearStopFlags() {}
+    // Sets the abort-current flag: the running transfer stops at its next block.
+    virtual void AbortCurrentTransfer() {}
 };
