@@ -25,6 +25,7 @@
 #include "TipsOfDayForm.h"
 #include "TransferWalk.h"
 #include "ShellFileOperation.h"
+#include "PreviewPane.h"
 #include "UrlOpener.h"
 
 #include <QAbstractButton>
@@ -173,6 +174,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     CreateStatusBar();
     WireActions();
     WireTransfers();
+    WireViewers();
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
@@ -1651,3 +1653,53 @@ void TFTPMainForm::acMoveDownExecute()
         m_walk->DeleteRemote(name, isFolder);
     m_session->ReadList();
 }
+
+// ---------------------------------------------------------------------------
+// View, execute, edit and preview: the commands live in client/fileops
+// (TViewCommands, TPreviewPane); the window connects its actions and pages.
+
+void TFTPMainForm::WireViewers()
+{
+    m_viewCommands = std::make_unique<TViewCommands>(*this, *m_session, this);
+    connect(Action("ViewAction"), &QAction::triggered, this, [this] { m_viewCommands->ViewButtonClick(); });
+    connect(Action("ExecuteAction"), &QAction::triggered, this, [this] { m_viewCommands->ExecuteButtonClick(); });
+    connect(Action("EditHTMLAction"), &QAction::triggered, this,
+            [this] { m_viewCommands->EditHTMLActionExecute(); });
+
+    m_previewPage = m_pageControl->findChild<QWidget*>("PreviewPage");
+    if (!m_previewPage)
+        return;
+    auto* layout = new QVBoxLayout(m_previewPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_previewPane = new TPreviewPane(m_previewPage);
+    layout->addWidget(m_previewPane);
+    // The Preview page coming forward shows the selected local item.
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] {
+        if (m_pageControl->currentWidget() == m_previewPage && !SelectedLocalPaths().isEmpty())
+            PreviewSelectedLocal();
+    });
+    // A new local selection is previewed while the page shows, when "Auto
+    // preview local files" is on.
+    connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_pageControl->currentWidget() == m_previewPage && FieldChecked(m_optionForm, "PreviewFilesCB"))
+            PreviewSelectedLocal();
+    });
+}
+
+void TFTPMainForm::PreviewSelectedLocal()
+{
+    const QStringList paths = SelectedLocalPaths();
+    if (paths.isEmpty()) {
+        m_previewPane->Preview(QString());
+        return;
+    }
+    const QModelIndex current = m_localList->currentIndex();
+    const bool currentSelected = current.isValid() && m_localList->selectionModel()->isSelected(current);
+    const QString path = currentSelected ? m_localFiles->filePath(current) : paths.first();
+    if (!QFileInfo(path).isDir())
+        m_previewPane->Preview(path);
+}
+
+void TFTPMainForm::ClearStopFlags() { m_walk->Flags() = {}; }
+
+void TFTPMainForm::AbortCurrentTransfer() { m_walk->Flags().StopCurrent = true; }

@@ -10,10 +10,13 @@
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferMode.h"
+#include "ViewCommands.h"
 
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -46,6 +49,7 @@ class TStatusForm;
 class TShedulerForm;
 class QTimer;
 class TTransferWalk;
+class TPreviewPane;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
@@ -151,6 +155,7 @@ private:
     void CreateStatusBar();
     void WireActions();
     void WireTransfers();
+    void WireViewers();
     QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
                        const QString& hint = QString());
     void FirstShow();
@@ -222,4 +227,12 @@ private:
     bool m_closing = false;
     bool m_closedOnce = false;
     bool m_updatingPathBox = false;
+
+    // view, execute, edit, preview
+    void ClearStopFlags() override;
+    void AbortCurrentTransfer() override;
+    void PreviewSelectedLocal();
+    std::unique_ptr<TViewCommands> m_viewCommands;
+    TPreviewPane* m_previewPane = nullptr;
+    QWidget* m_previewPage = nullptr;
 };
