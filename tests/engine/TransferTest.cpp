@@ -139,6 +139,36 @@ TEST_F(FakeServerTest, ListingLinesReachOnDisplayFile)
     EXPECT_EQ(Trace.Files, (QStringList{"first line", "second line"}));
 }
 
+// A file shown as text keeps a last line that has no line end; a listing
+// (above) does not.
+TEST_F(FakeServerTest, FileShownAsTextKeepsItsLastLine)
+{
+    Login();
+    Ftp.SetPassive(true);
+    Ftp.SetDisplayFileFlag(true);
+    Ftp.SetHostFileName("notes.txt");
+    Ftp.SetLocalFileName(TempPath("notes.txt"));
+    struct Case {
+        QByteArray payload;
+        QStringList lines;
+    } cases[] = {
+        {"a\r\nno end", {"a", "no end"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"x\ny", {"x\ny"}}, // bare line feeds arrive at the end, not lost
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = c.payload;
+        plan.ChunkSize = 3;
+        Server.SetDownloadPlan("RETR", plan);
+        Trace.Files.clear();
+        EXPECT_TRUE(Ftp.Get());
+        EXPECT_EQ(Trace.Files, c.lines) << c.payload.toHex().constData();
+    }
+    EXPECT_FALSE(QFile::exists(TempPath("notes.txt"))); // lines go to the display, not to a file
+}
+
 struct RestCase {
     const char* name;
     QByteArray restReply;
