@@ -42,7 +42,7 @@ TImageViewerForm::TImageViewerForm(QWidget* parent)
 {
     setObjectName("ImageViewerForm");
     setWindowTitle("Image Viewer");
-    resize(640, 480);
+    resize(860, 600);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("PrevScroll");

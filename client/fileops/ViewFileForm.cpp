@@ -15,7 +15,8 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -53,14 +54,17 @@ TViewFileForm::TViewFileForm(QWidget* parent)
     setWindowTitle("View File");
     resize(640, 480);
 
-    m_fileText = new QTextEdit(this);
+    m_fileText = new QPlainTextEdit(this);
     m_fileText->setObjectName("FileText");
-    m_fileText->setLineWrapMode(QTextEdit::NoWrap);
-    m_fileText->setAcceptRichText(false);
+    m_fileText->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_fileText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_fileText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_fileText->setFont(QFont(QStringLiteral("Monospace"), 10));
     setCentralWidget(m_fileText);
+    m_flushTimer = new QTimer(this);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(30);
+    connect(m_flushTimer, &QTimer::timeout, this, [this] { FlushLines(); });
 
     const QStyle* st = style();
     NewAction("SaveAction", "Save", QKeySequence::Save)->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
@@ -77,11 +81,11 @@ TViewFileForm::TViewFileForm(QWidget* parent)
     connect(Action("SaveAction"), &QAction::triggered, this, [this] { SaveActionExecute(); });
     connect(Action("PrintAction"), &QAction::triggered, this, [this] { PrintActionExecute(); });
     connect(Action("CloseAction"), &QAction::triggered, this, [this] { close(); });
-    connect(Action("Action1"), &QAction::triggered, m_fileText, &QTextEdit::undo);
-    connect(Action("CutAction"), &QAction::triggered, m_fileText, &QTextEdit::cut);
-    connect(Action("CopyAction"), &QAction::triggered, m_fileText, &QTextEdit::copy);
-    connect(Action("PasteAction"), &QAction::triggered, m_fileText, &QTextEdit::paste);
-    connect(Action("SelectAllAction"), &QAction::triggered, m_fileText, &QTextEdit::selectAll);
+    connect(Action("Action1"), &QAction::triggered, m_fileText, &QPlainTextEdit::undo);
+    connect(Action("CutAction"), &QAction::triggered, m_fileText, &QPlainTextEdit::cut);
+    connect(Action("CopyAction"), &QAction::triggered, m_fileText, &QPlainTextEdit::copy);
+    connect(Action("PasteAction"), &QAction::triggered, m_fileText, &QPlainTextEdit::paste);
+    connect(Action("SelectAllAction"), &QAction::triggered, m_fileText, &QPlainTextEdit::selectAll);
     connect(Action("FontAction"), &QAction::triggered, this, [this] { FontActionExecute(); });
 
     QMenuBar* bar = menuBar();
@@ -121,29 +125,55 @@ void TViewFileForm::BeginView(const QString& jobTitle)
     m_jobTitle = jobTitle;
     // Lines that arrive are not steps the user can undo.
     m_fileText->document()->setUndoRedoEnabled(false);
+    m_pending.clear();
+    m_flushTimer->stop();
     m_fileText->clear();
     m_empty = true;
 }
 
 void TViewFileForm::AppendLine(const QString& line)
 {
-    QTextCursor c(m_fileText->document());
-    c.movePosition(QTextCursor::End);
-    if (!m_empty)
-        c.insertBlock();
-    c.insertText(line);
+    // Lines that arrive together are shown together: one update of the text
+    // area per batch keeps a large file fast, and a batch never waits longer
+    // than a moment.
+    m_pending << line;
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void TViewFileForm::FlushLines()
+{
+    m_flushTimer->stop();
+    if (m_pending.isEmpty())
+        return;
+    const QString text = m_pending.join(QLatin1Char('\n'));
+    m_pending.clear();
+    if (m_empty)
+        m_fileText->setPlainText(text);
+    else
+        m_fileText->appendPlainText(text);
     m_empty = false;
 }
 
 void TViewFileForm::SetText(const QString& text)
 {
+    m_pending.clear();
+    m_flushTimer->stop();
     m_fileText->setPlainText(text);
     m_empty = text.isEmpty();
 }
 
-void TViewFileForm::EndView() { m_fileText->document()->setUndoRedoEnabled(true); }
+void TViewFileForm::EndView()
+{
+    FlushLines();
+    m_fileText->document()->setUndoRedoEnabled(true);
+}
 
-QString TViewFileForm::Text() const { return m_fileText->toPlainText(); }
+QString TViewFileForm::Text()
+{
+    FlushLines();
+    return m_fileText->toPlainText();
+}
 
 QByteArray TViewFileForm::ToRtf(const QString& text, const QFont& font)
 {

@@ -8,30 +8,35 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QAction;
-class QTextEdit;
+class QPlainTextEdit;
+class QTimer;
 
 class TViewFileForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TViewFileForm(QWidget* parent = nullptr);
 
-    QTextEdit* FileText() const { return m_fileText; }
+    QPlainTextEdit* FileText() const { return m_fileText; }
     QAction* Action(const QString& name) const;
 
     // A new view: the text is emptied, `jobTitle` names the print job.
     void BeginView(const QString& jobTitle);
-    // One received line, appended at once.
+    // One received line; shown with the lines that arrive with it, at the
+    // latest a moment later.
     void AppendLine(const QString& line);
+    // Shows the lines received so far now.
+    void FlushLines();
     // The whole text at once (plain text).
     void SetText(const QString& text);
     // Editing and undo start once the text is complete.
     void EndView();
     QString JobTitle() const { return m_jobTitle; }
-    QString Text() const;
+    QString Text();
 
     // Commands.
     void SaveActionExecute();
@@ -51,7 +56,9 @@ protected:
 private:
     QAction* NewAction(const QString& name, const QString& caption, const QKeySequence& key);
 
-    QTextEdit* m_fileText = nullptr;
+    QPlainTextEdit* m_fileText = nullptr;
+    QTimer* m_flushTimer = nullptr;
+    QStringList m_pending;
     QString m_jobTitle;
     bool m_empty = true;
     bool m_layoutLoaded = false;

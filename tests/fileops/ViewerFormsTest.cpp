@@ -18,7 +18,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTextEdit>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -192,6 +191,26 @@ TEST_F(ViewerFormsTest, StretchAndActualSizePlaceThePicture)
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_TRUE(Prompt.Asked[0].Text.startsWith("Can't show the picture \"broken.png\""));
     viewer.close();
+}
+
+// While a picture downloads the viewer shows "loading.dat" from the program's
+// folder, or a drawn placeholder when that file is missing or broken.
+TEST_F(ViewerFormsTest, LoadingPlaceholder)
+{
+    TImageViewerForm viewer;
+    const QString file = Platform::ProgramFile("loading.dat");
+    QImage bmp(33, 17, QImage::Format_RGB32);
+    bmp.fill(Qt::cyan);
+    ASSERT_TRUE(bmp.save(file, "BMP"));
+    viewer.ShowLoading();
+    EXPECT_EQ(viewer.Picture(), bmp);
+    for (const QByteArray& broken : {QByteArray(), QByteArray("BM not really")}) {
+        WriteFile(file, broken);
+        viewer.ShowLoading();
+        EXPECT_FALSE(viewer.Picture().isNull());
+        EXPECT_NE(viewer.Picture().size(), bmp.size());
+    }
+    QFile::remove(file);
 }
 
 TEST_F(ViewerFormsTest, PrintImageAndTextToPdf)

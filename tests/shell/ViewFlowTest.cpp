@@ -17,7 +17,6 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 
 using namespace flow;
@@ -134,7 +133,7 @@ TEST_F(ViewFlowTest, TextViewerFillsLineByLineAndClosingAbortsTheDownload)
     bool closing = false;
     QObject::connect(viewer.FileText()->document(), &QTextDocument::contentsChanged, &viewer, [&] {
         seen << viewer.FileText()->document()->blockCount();
-        if (!closing && viewer.Text().contains("line 5\n")) {
+        if (!closing && viewer.FileText()->toPlainText().contains("line 5\n")) {
             closing = true;
             QMetaObject::invokeMethod(&viewer, [&viewer] { viewer.close(); }, Qt::QueuedConnection);
         }
@@ -142,8 +141,8 @@ TEST_F(ViewFlowTest, TextViewerFillsLineByLineAndClosingAbortsTheDownload)
     Select("big.txt");
     A("ViewAction")->trigger();
     EXPECT_EQ(Window->findChildren<TViewFileForm*>().size(), 1);
-    ASSERT_GE(seen.size(), 5);
-    EXPECT_EQ(seen.first(), 1); // the first line showed on its own
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_LT(seen.first(), 100); // the first lines showed while the rest still came
     EXPECT_TRUE(closing);
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_TRUE(viewer.Text().startsWith("line 1\nline 2\nline 3\nline 4\nline 5"));
