@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
