@@ -308,11 +308,12 @@ TEST_F(ViewFlowTest, PreviewPageShowsTheSelectedLocalFile)
     WriteFile(local.path() + "/pic.png", Encoded(Picture(64, 48, qRgb(9, 9, 9)), "PNG"));
     WriteFile(local.path() + "/notes.doc", "text");
     WriteFile(local.path() + "/bad.bmp", "not a bitmap");
+    WriteFile(local.path() + "/photo.jpg", Encoded(Picture(30, 20, qRgb(200, 100, 0)), "JPEG"));
     OpenWindow();
     W().SetLocalFolder(local.path());
     auto* list = Child<QListView>(Window.get(), "ListView");
     auto* model = qobject_cast<QFileSystemModel*>(list->model());
-    ASSERT_TRUE(PumpUntil([&] { return model->rowCount(list->rootIndex()) == 4; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return model->rowCount(list->rootIndex()) == 5; }, 5000));
     auto select = [&](const QString& name) {
         const QModelIndex i = model->index(local.path() + "/" + name);
         list->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
@@ -341,6 +342,12 @@ TEST_F(ViewFlowTest, PreviewPageShowsTheSelectedLocalFile)
     EXPECT_TRUE(pane->LogoPanel()->isVisible());
     EXPECT_FALSE(pane->PreviewScrollBox()->isVisible());
     EXPECT_TRUE(pane->PreviewListMemo()->toPlainText().contains("  HTML files (htm, html, shtml)"));
+
+    select("photo.jpg"); // JPEG pictures show in the browser
+    EXPECT_TRUE(pane->PreviewBrowser()->isVisible());
+    const QVariant jpeg = pane->PreviewBrowser()->document()->resource(
+        QTextDocument::ImageResource, QUrl::fromLocalFile(local.path() + "/photo.jpg"));
+    EXPECT_EQ(jpeg.value<QImage>().size(), QSize(30, 20));
 
     select("bad.bmp"); // the decoder's error; the page stays usable
     EXPECT_TRUE(pane->LogoPanel()->isVisible());
