@@ -355,3 +355,39 @@ TEST_F(ViewFlowTest, PreviewPageShowsTheSelectedLocalFile)
     EXPECT_TRUE(pane->PreviewScrollBox()->isVisible());
     EXPECT_EQ(Prompt.Asked.size(), 0);
 }
+
+// A hostile server names a file with a path: the temporary copy still lands
+// in Temp under a safe name, and nothing is written beside it.
+TEST_F(ViewFlowTest, ExecuteOfAPathLikeRemoteNameStaysInTemp)
+{
+    FakeFtpServer server;
+    StartFake(server, UnixLine(false, 5, "../evil.sh") + UnixLine(false, 5, "sub/x.png"));
+    FakeFtpServer::DownloadPlan plan;
+    plan.Payload = "#!/bin/sh\r\n";
+    server.SetDownloadPlan("RETR ../evil.sh", plan);
+    plan.Payload = "not a picture";
+    server.SetDownloadPlan("RETR sub/x.png", plan);
+    OpenWindow();
+    QuickConnect("127.0.0.1", server.Port(), "user", "pass");
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    ASSERT_QEQ(Names(), (QStringList{"../evil.sh", "sub/x.png"}));
+    Prompt.Clear();
+    Platform::TUrlRecorder urls;
+
+    Select("../evil.sh");
+    A("ExecuteAction")->trigger();
+    ASSERT_EQ(urls.Opened.size(), 1);
+    EXPECT_QEQ(urls.Opened[0].toLocalFile(), Temp(".._evil.sh"));
+    EXPECT_QEQ(ReadFile(Temp(".._evil.sh")), QByteArray("#!/bin/sh\r\n"));
+    EXPECT_FALSE(QFile::exists(Platform::ProgramFile("evil.sh")));
+    EXPECT_FALSE(QFile::exists(QFileInfo(Platform::ProgramFolder()).absolutePath() + "/evil.sh"));
+
+    // A broken picture under such a name: the decoder's error, no crash, nothing outside Temp.
+    Select("sub/x.png");
+    A("ViewAction")->trigger();
+    EXPECT_QEQ(ReadFile(Temp("sub_x.png")), QByteArray("not a picture"));
+    EXPECT_FALSE(QFileInfo::exists(Temp("sub")));
+    ASSERT_EQ(Prompt.Asked.size(), 1);
+    EXPECT_TRUE(Prompt.Asked[0].Text.startsWith("Can't show the picture \"sub/x.png\""));
+    ImageViewer()->close();
+}
