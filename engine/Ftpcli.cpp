@@ -1016,6 +1016,18 @@ void TCustomFtpCli::RenameAsync()
 // ---------------------------------------------------------------------------
 // Abort
 
+void TCustomFtpCli::AbortTransfer()
+{
+    const bool downloading = m_next == &TCustomFtpCli::DownloadFirstReply
+        || m_next == &TCustomFtpCli::DownloadFinalReply;
+    if (m_requestDoneFlag || !downloading || m_transferAborted)
+        return;
+    Display("! Abort requested");
+    m_transferAborted = true;
+    if (m_data->State() != wsClosed)
+        m_data->Abort();
+}
+
 void TCustomFtpCli::AbortAsync()
 {
     const bool running = !m_requestDoneFlag;

@@ -4,8 +4,10 @@
 
 #include "Clock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -167,6 +169,42 @@ TEST_F(FakeServerTest, FileShownAsTextKeepsItsLastLine)
         EXPECT_EQ(Trace.Files, c.lines) << c.payload.toHex().constData();
     }
     EXPECT_FALSE(QFile::exists(TempPath("notes.txt"))); // lines go to the display, not to a file
+}
+
+// AbortTransfer stops a download whose server has stopped sending; the
+// session stays open for the next request.
+TEST_F(FakeServerTest, AbortTransferStopsAStalledDownload)
+{
+    Login();
+    Ftp.SetPassive(true);
+    Ftp.SetDisplayFileFlag(true);
+    Ftp.SetHostFileName("slow.txt");
+    FakeFtpServer::DownloadPlan plan;
+    plan.Payload = "one\r\ntwo\r\nthree\r\n";
+    plan.StallAfter = 10; // "one", "two", then nothing more
+    Server.SetDownloadPlan("RETR", plan);
+    const int before = Server.TransfersDone();
+    Ftp.OnDisplayFile = [this](TCustomFtpCli& ftp, QString& line) {
+        Trace.Files << line;
+        if (line == "two")
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&ftp] { ftp.AbortTransfer(); }, Qt::QueuedConnection);
+    };
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (Server.TransfersDone() > before) {
+            answer.stop();
+            Server.Send("426 Connection closed; transfer aborted.\r\n");
+        }
+    });
+    answer.start();
+    EXPECT_FALSE(Ftp.Get());
+    EXPECT_EQ(Trace.Files, (QStringList{"one", "two"}));
+    EXPECT_TRUE(Ftp.Connected());
+    EXPECT_EQ(Ftp.State(), ftpReady);
+    Ftp.AbortTransfer(); // nothing runs: nothing happens
+    EXPECT_TRUE(Ftp.Pwd());
 }
 
 struct RestCase {
@@ -392,7 +430,6 @@ TEST_F(FakeServerTest, StatisticsLineAndSpeedWithAFakeClock)
     TFakeClock clock;
     TClock::SetInstance(&clock);
     Login();
-    Ftp.SetTimeout(0);
     Ftp.SetPassive(true);
     Ftp.SetHostFileName("f");
     Ftp.SetLocalFileName(TempPath("zero"));
