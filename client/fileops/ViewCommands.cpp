@@ -134,6 +134,8 @@ void TViewCommands::ViewButtonClick()
     m_viewLoading = true;
     Download(name, temp);
     m_viewLoading = false;
+    // An abort asked for by closing the viewer belongs to this download only.
+    m_host.ClearStopFlags();
     m_session.ViewSink = nullptr;
     ftp.SetDisplayFileFlag(displayFlag);
     if (target)
@@ -166,6 +168,7 @@ void TViewCommands::OpenImage(int row, bool show)
     m_imageLoading = true;
     Download(name, temp);
     m_imageLoading = false;
+    m_host.ClearStopFlags();
     // Closed while it loaded: the download was aborted, nothing more to show.
     if (!m_image || !m_image->isVisible())
         return;

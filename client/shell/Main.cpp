@@ -1702,4 +1702,10 @@ void TFTPMainForm::PreviewSelectedLocal()
 
 void TFTPMainForm::ClearStopFlags() { m_walk->Flags() = {}; }
 
-void TFTPMainForm::AbortCurrentTransfer() { m_walk->Flags().StopCurrent = true; }
+// The flag stops a transfer at its next block; AbortTransfer also stops one
+// whose server has stopped sending.
+void TFTPMainForm::AbortCurrentTransfer()
+{
+    m_walk->Flags().StopCurrent = true;
+    m_ftp->AbortTransfer();
+}

@@ -97,7 +97,8 @@ TEST_F(ViewFlowTest, ViewTextFileInAsciiAfterABinaryTransfer)
 }
 
 // The lines show while the file still arrives, and closing the viewer aborts
-// the download; the session stays usable.
+// the download, even one the server has stopped sending; the session stays
+// usable.
 TEST_F(ViewFlowTest, TextViewerFillsLineByLineAndClosingAbortsTheDownload)
 {
     FakeFtpServer server;
@@ -109,6 +110,7 @@ TEST_F(ViewFlowTest, TextViewerFillsLineByLineAndClosingAbortsTheDownload)
     plan.Payload = payload;
     plan.ChunkSize = 40;
     plan.ChunkDelayMs = 5;
+    plan.StallAfter = 120; // then the server sends nothing more
     server.SetDownloadPlan("RETR", plan);
     OpenWindow();
     QuickConnect("127.0.0.1", server.Port(), "user", "pass");
@@ -149,6 +151,9 @@ TEST_F(ViewFlowTest, TextViewerFillsLineByLineAndClosingAbortsTheDownload)
     EXPECT_FALSE(viewer.Text().contains("line 400")); // aborted, not read to the end
     EXPECT_TRUE(LogHas("Command Failure"));
     EXPECT_TRUE(W().RuzIveDarezi().Connected());
+    // The abort was for that download only: the next listing is whole.
+    A("GetDirAction")->trigger();
+    EXPECT_QEQ(Names(), QStringList{"big.txt"});
 }
 
 TEST_F(ViewFlowTest, ImageViewerShowsPicturesAndStepsThroughTheFolder)
