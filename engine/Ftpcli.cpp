@@ -1016,6 +1016,18 @@ void TCustomFtpCli::RenameAsync()
 // ---------------------------------------------------------------------------
 // Abort
 
+void TCustomFtpCli::AbortTransfer()
+{
+    const bool downloading = m_next == &TCustomFtpCli::DownloadFirstReply
+        || m_next == &TCustomFtpCli::DownloadFinalReply;
+    if (m_requestDoneFlag || !downloading || m_transferAborted)
+        return;
+    Display("! Abort requested");
+    m_transferAborted = true;
+    if (m_data->State() != wsClosed)
+        m_data->Abort();
+}
+
 void TCustomFtpCli::AbortAsync()
 {
     const bool running = !m_requestDoneFlag;
@@ -1314,6 +1326,14 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
 
 void TCustomFtpCli::DownloadClosed(int error)
 {
+    // A file shown as text (RETR with DisplayFileFlag) keeps its last line
+    // when that line has no line end; a listing's unterminated tail is not a line.
+    if (m_displayFileFlag && m_dataCommand == "RETR" && !m_pendingLine.isEmpty()) {
+        QString line = NameCodec::Decode(m_pendingLine.constData(), m_pendingLine.size());
+        m_pendingLine.clear();
+        if (OnDisplayFile)
+            OnDisplayFile(*this, line);
+    }
     ReleaseStream();
     m_fileReceived = true;
     m_dataCloseError = quint16(error);

@@ -204,6 +204,11 @@ public:
     void RenameAsync();
 
     void AbortAsync();
+    // Stops a running download (RETR, LIST, NLST) now, as an abort set in
+    // OnProgress does at the next block: the data connection is dropped and
+    // the request ends as a failure once the server has answered. The control
+    // connection stays open. Does nothing when no download runs.
+    void AbortTransfer();
 
     bool CheckReady();
     bool Connected() const;

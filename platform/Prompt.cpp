@@ -8,10 +8,14 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -94,6 +98,22 @@ int TQtPrompt::ExecModal(QDialog& dialog)
     return dialog.exec();
 }
 
+bool TQtPrompt::PrintSetup(QPrinter& printer, const QString& caption)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TQtPrompt::ChooseFont(QFont& font, const QString& caption)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(), caption);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
 // ----------------------------------------------------------- TScriptedPrompt
 
 void TScriptedPrompt::AnswerMessage(TMsgResult r)
@@ -157,6 +177,47 @@ int TScriptedPrompt::Unanswered() const
         if (!q.Answered)
             ++n;
     return n;
+}
+
+void TScriptedPrompt::AnswerPrint(const QString& pdfPath)
+{
+    TAnswer a;
+    a.Kind = "print";
+    a.Value = pdfPath;
+    m_answers.push_back(a);
+}
+
+void TScriptedPrompt::AnswerFont(const QVariant& font)
+{
+    TAnswer a;
+    a.Kind = "font";
+    a.Font = font;
+    m_answers.push_back(a);
+}
+
+bool TScriptedPrompt::PrintSetup(QPrinter& printer, const QString& caption)
+{
+    TAsked q{"print", caption, QString(), true, {}};
+    TAnswer a;
+    q.Answered = Take("print", a);
+    Asked.push_back(q);
+    if (!q.Answered || a.Value.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a.Value);
+    return true;
+}
+
+bool TScriptedPrompt::ChooseFont(QFont& font, const QString& caption)
+{
+    TAsked q{"font", caption, QString(), true, {}};
+    TAnswer a;
+    q.Answered = Take("font", a);
+    Asked.push_back(q);
+    if (!q.Answered || !a.Font.isValid())
+        return false;
+    font = a.Font.value<QFont>();
+    return true;
 }
 
 void TScriptedPrompt::Clear()

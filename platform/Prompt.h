@@ -14,6 +14,8 @@
 #include <functional>
 
 class QDialog;
+class QFont;
+class QPrinter;
 class QWidget;
 
 enum TMsgButtons { mbOk, mbOkCancel, mbYesNo, mbYesNoCancel };
@@ -33,6 +35,10 @@ public:
     virtual QString FolderName(const QString& caption, const QString& dir) = 0;
     // Shows one of the program's own dialogs modally; QDialog::Accepted or Rejected.
     virtual int ExecModal(QDialog& dialog) = 0;
+    // The print dialog: true when the user chose to print; `printer` is then set up.
+    virtual bool PrintSetup(QPrinter& printer, const QString& caption) = 0;
+    // The font dialog: true on OK; `font` holds the initial font on entry and the choice on exit.
+    virtual bool ChooseFont(QFont& font, const QString& caption) = 0;
 
     static IPrompt& Instance();
     // Installs a prompt (the caller keeps ownership); nullptr restores the Qt one.
@@ -49,6 +55,8 @@ public:
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString FolderName(const QString& caption, const QString& dir) override;
     int ExecModal(QDialog& dialog) override;
+    bool PrintSetup(QPrinter& printer, const QString& caption) override;
+    bool ChooseFont(QFont& font, const QString& caption) override;
 };
 
 // Answers from a queue, in order, and records every question. A question
@@ -60,7 +68,7 @@ public:
 class TScriptedPrompt : public IPrompt {
 public:
     struct TAsked {
-        QString Kind;    // "message", "input", "open", "save", "folder", "dialog"
+        QString Kind;    // "message", "input", "open", "save", "folder", "dialog", "print", "font"
         QString Caption; // caption, or the dialog's objectName
         QString Text;    // message text or input prompt, or the dialog's windowTitle
         bool Answered = true;
@@ -80,6 +88,10 @@ public:
     // Full control: the callback works the dialog (shown, as exec() would) and
     // returns the result.
     void AnswerDialogWith(const std::function<int(QDialog&)>& fn);
+    // The print dialog prints into this PDF file; empty = cancel.
+    void AnswerPrint(const QString& pdfPath);
+    // The font dialog answers this font; an invalid variant = cancel.
+    void AnswerFont(const QVariant& font);
 
     QList<TAsked> Asked;
     int Unanswered() const;
@@ -92,6 +104,8 @@ public:
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString FolderName(const QString& caption, const QString& dir) override;
     int ExecModal(QDialog& dialog) override;
+    bool PrintSetup(QPrinter& printer, const QString& caption) override;
+    bool ChooseFont(QFont& font, const QString& caption) override;
 
     // Sets a named child widget of `root` (or `root` itself) from a value as
     // AnswerDialog does; false when no widget of that name and a known kind exists.
@@ -113,6 +127,7 @@ private:
         bool Ok = false;
         QString Value;
         std::function<int(QDialog&)> Dialog;
+        QVariant Font;
     };
     bool Take(const QString& kind, TAnswer& out);
     std::deque<TAnswer> m_answers;

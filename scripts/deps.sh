@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libssl-dev libgtest-dev
+  libgif-dev qt6-image-formats-plugins
   python3 python3-pyftpdlib vsftpd
   curl lftp xvfb xauth
   xdg-utils shared-mime-info

@@ -50,4 +50,11 @@ public:
 
     // Runs a command of the main window by its action's name ("DownloadAction").
     virtual void RunCommand(const QString& actionName) { (void)actionName; }
+
+    // Sets the engine's transfer type for one file (Auto/Binary/ASCII and the extension lists).
+    virtual void ChooseTransferType(const QString& fileName) { (void)fileName; }
+    // Clears the abort-current and stop-all flags of the transfers.
+    virtual void ClearStopFlags() {}
+    // Sets the abort-current flag: the running transfer stops at its next block.
+    virtual void AbortCurrentTransfer() {}
 };

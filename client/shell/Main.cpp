@@ -30,6 +30,8 @@
 #include "TipsOfDayForm.h"
 #include "TransferWalk.h"
 #include "ShellFileOperation.h"
+#include "PreviewPane.h"
+#include "ViewFileForm.h"
 #include "UrlOpener.h"
 
 #include <QAbstractButton>
@@ -183,6 +185,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     WireTransfers();
     WireRemoteOps();
     WireFind();
+    WireViewers();
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
@@ -1801,29 +1804,10 @@ void TFTPMainForm::Printfileslist1Click()
     if (!m_session->CommandHelper(m_ftp->Dir()))
         return;
     QFile f(file);
-    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    text.replace("\r\n", "\n");
     const QString caption = m_ftp->HostDirName().isEmpty() ? QString("/") : m_ftp->HostDirName();
-    if (ShowTextInViewer) {
-        ShowTextInViewer(caption, text);
-        return;
-    }
-    if (!m_listingViewer) {
-        m_listingViewer = new QPlainTextEdit(this);
-        m_listingViewer->setObjectName("ListingViewer");
-        m_listingViewer->setWindowFlag(Qt::Window);
-        m_listingViewer->setReadOnly(true);
-        m_listingViewer->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_listingViewer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        m_listingViewer->resize(640, 420);
-        auto* close = new QAction(m_listingViewer);
-        close->setShortcut(QKeySequence(Qt::Key_Escape));
-        connect(close, &QAction::triggered, m_listingViewer, &QWidget::close);
-        m_listingViewer->addAction(close);
-    }
-    m_listingViewer->setWindowTitle("View File - " + caption);
-    m_listingViewer->setPlainText(text);
-    m_listingViewer->show();
-    m_listingViewer->raise();
+    ShowTextInViewer(this, caption, text);
 }
 
 void TFTPMainForm::CopyURL1Click()
@@ -1855,4 +1839,60 @@ void TFTPMainForm::RunCommand(const QString& actionName)
 {
     if (QAction* a = Action(actionName))
         a->trigger();
+}
+
+// ---------------------------------------------------------------------------
+// View, execute, edit and preview: the commands live in client/fileops
+// (TViewCommands, TPreviewPane); the window connects its actions and pages.
+
+void TFTPMainForm::WireViewers()
+{
+    m_viewCommands = std::make_unique<TViewCommands>(*this, *m_session, this);
+    connect(Action("ViewAction"), &QAction::triggered, this, [this] { m_viewCommands->ViewButtonClick(); });
+    connect(Action("ExecuteAction"), &QAction::triggered, this, [this] { m_viewCommands->ExecuteButtonClick(); });
+    connect(Action("EditHTMLAction"), &QAction::triggered, this,
+            [this] { m_viewCommands->EditHTMLActionExecute(); });
+
+    m_previewPage = m_pageControl->findChild<QWidget*>("PreviewPage");
+    if (!m_previewPage)
+        return;
+    auto* layout = new QVBoxLayout(m_previewPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_previewPane = new TPreviewPane(m_previewPage);
+    layout->addWidget(m_previewPane);
+    // The Preview page coming forward shows the selected local item.
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] {
+        if (m_pageControl->currentWidget() == m_previewPage && !SelectedLocalPaths().isEmpty())
+            PreviewSelectedLocal();
+    });
+    // A new local selection is previewed while the page shows, when "Auto
+    // preview local files" is on.
+    connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_pageControl->currentWidget() == m_previewPage && FieldChecked(m_optionForm, "PreviewFilesCB"))
+            PreviewSelectedLocal();
+    });
+}
+
+void TFTPMainForm::PreviewSelectedLocal()
+{
+    const QStringList paths = SelectedLocalPaths();
+    if (paths.isEmpty()) {
+        m_previewPane->Preview(QString());
+        return;
+    }
+    const QModelIndex current = m_localList->currentIndex();
+    const bool currentSelected = current.isValid() && m_localList->selectionModel()->isSelected(current);
+    const QString path = currentSelected ? m_localFiles->filePath(current) : paths.first();
+    if (!QFileInfo(path).isDir())
+        m_previewPane->Preview(path);
+}
+
+void TFTPMainForm::ClearStopFlags() { m_walk->Flags() = {}; }
+
+// The flag stops a transfer at its next block; AbortTransfer also stops one
+// whose server has stopped sending.
+void TFTPMainForm::AbortCurrentTransfer()
+{
+    m_walk->Flags().StopCurrent = true;
+    m_ftp->AbortTransfer();
 }

@@ -10,10 +10,13 @@
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferMode.h"
+#include "ViewCommands.h"
 
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -50,6 +53,7 @@ class TRemoteFileOps;
 class TCustomCommands;
 class TFindFileForm;
 class TDirInfoForm;
+class TPreviewPane;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
@@ -156,6 +160,7 @@ private:
     void WireActions();
     void WireTransfers();
     void WireRemoteOps();
+    void WireViewers();
     QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
                        const QString& hint = QString());
     void FirstShow();
@@ -244,10 +249,13 @@ private:
     void Selectalllocalitems1Click();
     void Invertselectiononlocalcomputer1Click();
     void RunCommand(const QString& actionName) override;
-    // The raw listing goes to the text viewer; until one is set, a plain
-    // read-only window shows it.
-    std::function<void(const QString& caption, const QString& text)> ShowTextInViewer;
     TFindFileForm* m_findFileForm = nullptr;
     TDirInfoForm* m_dirInfoForm = nullptr;
-    QPlainTextEdit* m_listingViewer = nullptr;
+    // view, execute, edit, preview
+    void ClearStopFlags() override;
+    void AbortCurrentTransfer() override;
+    void PreviewSelectedLocal();
+    std::unique_ptr<TViewCommands> m_viewCommands;
+    TPreviewPane* m_previewPane = nullptr;
+    QWidget* m_previewPage = nullptr;
 };

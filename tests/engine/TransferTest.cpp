@@ -4,8 +4,10 @@
 
 #include "Clock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -137,6 +139,72 @@ TEST_F(FakeServerTest, ListingLinesReachOnDisplayFile)
     Trace.Files.clear();
     EXPECT_TRUE(Ftp.Dir());
     EXPECT_EQ(Trace.Files, (QStringList{"first line", "second line"}));
+}
+
+// A file shown as text keeps a last line that has no line end; a listing
+// (above) does not.
+TEST_F(FakeServerTest, FileShownAsTextKeepsItsLastLine)
+{
+    Login();
+    Ftp.SetPassive(true);
+    Ftp.SetDisplayFileFlag(true);
+    Ftp.SetHostFileName("notes.txt");
+    Ftp.SetLocalFileName(TempPath("notes.txt"));
+    struct Case {
+        QByteArray payload;
+        QStringList lines;
+    } cases[] = {
+        {"a\r\nno end", {"a", "no end"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"x\ny", {"x\ny"}}, // bare line feeds arrive at the end, not lost
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = c.payload;
+        plan.ChunkSize = 3;
+        Server.SetDownloadPlan("RETR", plan);
+        Trace.Files.clear();
+        EXPECT_TRUE(Ftp.Get());
+        EXPECT_EQ(Trace.Files, c.lines) << c.payload.toHex().constData();
+    }
+    EXPECT_FALSE(QFile::exists(TempPath("notes.txt"))); // lines go to the display, not to a file
+}
+
+// AbortTransfer stops a download whose server has stopped sending; the
+// session stays open for the next request.
+TEST_F(FakeServerTest, AbortTransferStopsAStalledDownload)
+{
+    Login();
+    Ftp.SetPassive(true);
+    Ftp.SetDisplayFileFlag(true);
+    Ftp.SetHostFileName("slow.txt");
+    FakeFtpServer::DownloadPlan plan;
+    plan.Payload = "one\r\ntwo\r\nthree\r\n";
+    plan.StallAfter = 10; // "one", "two", then nothing more
+    Server.SetDownloadPlan("RETR", plan);
+    const int before = Server.TransfersDone();
+    Ftp.OnDisplayFile = [this](TCustomFtpCli& ftp, QString& line) {
+        Trace.Files << line;
+        if (line == "two")
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&ftp] { ftp.AbortTransfer(); }, Qt::QueuedConnection);
+    };
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (Server.TransfersDone() > before) {
+            answer.stop();
+            Server.Send("426 Connection closed; transfer aborted.\r\n");
+        }
+    });
+    answer.start();
+    EXPECT_FALSE(Ftp.Get());
+    EXPECT_EQ(Trace.Files, (QStringList{"one", "two"}));
+    EXPECT_TRUE(Ftp.Connected());
+    EXPECT_EQ(Ftp.State(), ftpReady);
+    Ftp.AbortTransfer(); // nothing runs: nothing happens
+    EXPECT_TRUE(Ftp.Pwd());
 }
 
 struct RestCase {
@@ -362,7 +430,6 @@ TEST_F(FakeServerTest, StatisticsLineAndSpeedWithAFakeClock)
     TFakeClock clock;
     TClock::SetInstance(&clock);
     Login();
-    Ftp.SetTimeout(0);
     Ftp.SetPassive(true);
     Ftp.SetHostFileName("f");
     Ftp.SetLocalFileName(TempPath("zero"));

@@ -349,7 +349,7 @@ TEST_F(FindFlowTest, PrintFilesListShowsTheRawListing)
     const QStringList before = Names();
 
     A("PrintFilesAction")->trigger();
-    auto* viewer = Window->findChild<QPlainTextEdit*>("ListingViewer");
+    auto* viewer = Window->findChild<QPlainTextEdit*>("FileText");
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     const QStringList lines = viewer->toPlainText().split('\n', Qt::SkipEmptyParts);

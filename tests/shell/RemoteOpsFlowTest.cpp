@@ -4,6 +4,7 @@
 
 #include "MainFlowFixture.h"
 #include "TextFile.h"
+#include "UrlOpener.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -94,6 +95,7 @@ TEST_F(RemoteOpsFlowTest, ActionsKeysAndMenusReachTheCommands)
     EXPECT_TRUE(QFileInfo(server.Root() + "/pics").isDir());
 
     // The properties window's View and Execute run the main window's commands.
+    Platform::TUrlRecorder urls; // Execute opens the downloaded copy
     int views = 0, executes = 0;
     QObject::connect(A("ViewAction"), &QAction::triggered, [&] { ++views; });
     QObject::connect(A("ExecuteAction"), &QAction::triggered, [&] { ++executes; });
@@ -107,6 +109,8 @@ TEST_F(RemoteOpsFlowTest, ActionsKeysAndMenusReachTheCommands)
     }
     EXPECT_EQ(views, 1);
     EXPECT_EQ(executes, 1);
+    ASSERT_EQ(urls.Opened.size(), 1);
+    EXPECT_TRUE(urls.Opened.first().toLocalFile().endsWith("/Temp/new.txt"));
     EXPECT_QEQ(Prompt.Asked.last().Caption, QString("OneFilePropertiesForm"));
     EXPECT_EQ(Prompt.Unanswered(), 0);
 }
