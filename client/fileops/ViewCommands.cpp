@@ -113,11 +113,9 @@ void TViewCommands::ViewButtonClick()
         OpenImage(row, true);
         return;
     }
-    const QString temp = ViewRules::TempCopyPath(name);
-    if (temp.isEmpty()) {
-        Error("The folder \"" + ViewRules::TempFolder() + "\" for temporary copies cannot be created.");
+    const QString temp = TempCopy(name);
+    if (temp.isEmpty())
         return;
-    }
     TViewFileForm& form = ViewFileForm();
     const bool displayFlag = ftp.DisplayFileFlag();
     ftp.SetDisplayFileFlag(true);
@@ -149,11 +147,9 @@ void TViewCommands::OpenImage(int row, bool show)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
     const QString name = m_host.ServerFiles().Caption(row);
-    const QString temp = ViewRules::TempCopyPath(name);
-    if (temp.isEmpty()) {
-        Error("The folder \"" + ViewRules::TempFolder() + "\" for temporary copies cannot be created.");
+    const QString temp = TempCopy(name);
+    if (temp.isEmpty())
         return;
-    }
     TImageViewerForm& form = ImageViewerForm();
     form.ShowLoading();
     if (show) {
@@ -181,28 +177,29 @@ static bool IsPictureRow(const RemoteListModel& list, int i)
     return !list.IsFolder(i) && ViewRules::IsPictureName(list.Caption(i));
 }
 
-void TViewCommands::PreviousImage()
+void TViewCommands::PreviousImage() { StepImage(false); }
+void TViewCommands::NextImage() { StepImage(true); }
+
+void TViewCommands::StepImage(bool forward)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
     if (!m_image || (ftp.State() != ftpReady && ftp.State() != ftpInternalReady) || !ftp.Connected())
         return;
     const RemoteListModel& list = m_host.ServerFiles();
-    const int i = ViewRules::PreviousImageIndex(list.RowCount(), m_image->Index(),
-                                                [&list](int r) { return IsPictureRow(list, r); });
+    const auto isPicture = [&list](int r) { return IsPictureRow(list, r); };
+    const int i = forward ? ViewRules::NextImageIndex(list.RowCount(), m_image->Index(), isPicture)
+                          : ViewRules::PreviousImageIndex(list.RowCount(), m_image->Index(), isPicture);
     if (i >= 0)
         OpenImage(i, false);
 }
 
-void TViewCommands::NextImage()
+// The temporary copy's path, or empty (with a message) when "Temp" cannot be made.
+QString TViewCommands::TempCopy(const QString& name)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (!m_image || (ftp.State() != ftpReady && ftp.State() != ftpInternalReady) || !ftp.Connected())
-        return;
-    const RemoteListModel& list = m_host.ServerFiles();
-    const int i = ViewRules::NextImageIndex(list.RowCount(), m_image->Index(),
-                                            [&list](int r) { return IsPictureRow(list, r); });
-    if (i >= 0)
-        OpenImage(i, false);
+    const QString temp = ViewRules::TempCopyPath(name);
+    if (temp.isEmpty())
+        Error("The folder \"" + ViewRules::TempFolder() + "\" for temporary copies cannot be created.");
+    return temp;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,11 +214,9 @@ void TViewCommands::ExecuteButtonClick()
     const QString name = m_host.ServerFiles().Caption(row);
     m_host.ClearStopFlags();
     ftp.SetDisplayFileFlag(false);
-    const QString temp = ViewRules::TempCopyPath(name);
-    if (temp.isEmpty()) {
-        Error("The folder \"" + ViewRules::TempFolder() + "\" for temporary copies cannot be created.");
+    const QString temp = TempCopy(name);
+    if (temp.isEmpty())
         return;
-    }
     m_host.ChooseTransferType(temp);
     if (!Download(name, temp)) {
         // A cut copy is never handed to a program: a script cut short may do
@@ -251,11 +246,9 @@ void TViewCommands::EditHTMLActionExecute()
     const QString folder = ftp.HostDirName();
     m_host.ClearStopFlags();
     ftp.SetDisplayFileFlag(false);
-    const QString temp = ViewRules::TempCopyPath(name);
-    if (temp.isEmpty()) {
-        Error("The folder \"" + ViewRules::TempFolder() + "\" for temporary copies cannot be created.");
+    const QString temp = TempCopy(name);
+    if (temp.isEmpty())
         return;
-    }
     ftp.SetBinary(false);
     m_session.CommandHelper(ftp.TypeSet());
     if (!Download(name, temp)) {

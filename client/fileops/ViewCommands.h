@@ -39,6 +39,8 @@ public:
 private:
     bool CheckSelection(const QString& folderText, int& row);
     void OpenImage(int row, bool show);
+    void StepImage(bool forward);
+    QString TempCopy(const QString& name);
     bool Download(const QString& name, const QString& localPath);
     void Error(const QString& text);
 
