@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -72,6 +73,35 @@ QStringList Listing(const QString& root)
     return out;
 }
 
+// Every transfer leaves a connection in TIME_WAIT for a minute, and on
+// loopback both ends draw on the same port range: a phase that runs right
+// after another pays for the ports the one before still holds. Each phase
+// starts once the earlier phases' connections have gone (at most 75 s).
+int TimeWaitCount()
+{
+    int n = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(table);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            n += cols.size() > 3 && cols[3] == "06";
+        }
+    }
+    return n;
+}
+
+void WaitForFreePorts(bool enabled)
+{
+    if (!enabled)
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (TimeWaitCount() > 100 && t.elapsed() < 75000)
+        QThread::msleep(500);
+}
+
 double RunTool(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -102,7 +132,9 @@ int main(int argc, char** argv)
                                  QFileInfo(QString(__FILE__)).absolutePath() + "/pyftpd_bench.py");
     QCommandLineOption filesOpt("files", "Files per folder (default 50).", "N", "50");
     QCommandLineOption foldersOpt("folders", "Folders (default 40).", "N", "40");
-    cl.addOptions({scriptOpt, filesOpt, foldersOpt});
+    QCommandLineOption noWaitOpt("no-wait", "Start each phase at once, without waiting for the ports of the "
+                                            "phase before to be freed.");
+    cl.addOptions({scriptOpt, filesOpt, foldersOpt, noWaitOpt});
     cl.process(app);
     const int perFolder = cl.value(filesOpt).toInt(), folders = cl.value(foldersOpt).toInt();
     const int total = perFolder * folders;
@@ -163,6 +195,8 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     host.Prompter.AnswerDialog(true);
+    const bool wait = !cl.isSet(noWaitOpt);
+    WaitForFreePorts(wait);
     t.start();
     walk.UploadSelected({src});
     const double oursUp = t.elapsed() / 1000.0;
@@ -176,6 +210,7 @@ int main(int argc, char** argv)
         if (host.List.Caption(i) == "tree")
             rows << i;
     host.Prompter.AnswerDialog(true);
+    WaitForFreePorts(wait);
     t.restart();
     walk.DownloadSelected(rows);
     const double oursDown = t.elapsed() / 1000.0;
@@ -184,14 +219,17 @@ int main(int argc, char** argv)
 
     const QString lftpSet = "set ftp:passive-mode on; set cmd:parallel 1; set mirror:parallel-transfer-count 1; "
                             "set net:max-retries 1; ";
+    WaitForFreePorts(wait);
     const double lftpUp = RunTool("lftp", {"-u", "user,secret", "-p", port, "-e",
                                            lftpSet + "mirror -R " + src + " /lftp_up; quit", "127.0.0.1"});
     const bool lftpUpOk = Listing(root + "/lftp_up") == want;
     const QString dlLftp = work.path() + "/dl_lftp";
+    WaitForFreePorts(wait);
     const double lftpDown = RunTool("lftp", {"-u", "user,secret", "-p", port, "-e",
                                              lftpSet + "mirror /tree " + dlLftp + "; quit", "127.0.0.1"});
     const bool lftpDownOk = Listing(dlLftp) == want;
     const QString dlWget = work.path() + "/dl_wget";
+    WaitForFreePorts(wait);
     const double wgetDown = RunTool("wget", {"-r", "-l", "inf", "-nH", "-q", "-P", dlWget,
                                              "ftp://user:secret@127.0.0.1:" + port + "/tree/"});
     const bool wgetOk = Listing(dlWget + "/tree") == want;
