@@ -76,6 +76,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -921,11 +922,29 @@ void TFTPMainForm::UpdateListGrid()
 {
     if (m_serverViewStyle != 1 && m_serverViewStyle != 2)
         return;
-    int longest = 8;
-    for (int r = 0; r < m_serverFiles->RowCount(); ++r)
-        longest = qMax(longest, int(m_serverFiles->Caption(r).size()));
+    // The cell fits the widest caption. Measuring every caption of a long
+    // list would cost more than the listing itself, so only the longest few
+    // (by characters) are measured; a proportional font makes "readme.txt"
+    // wider than "sun.png" times its length would suggest.
+    constexpr int Measured = 32;
+    std::vector<int> longest; // rows, longest captions last
+    for (int r = 0; r < m_serverFiles->RowCount(); ++r) {
+        const qsizetype n = m_serverFiles->Caption(r).size();
+        if (longest.size() < Measured || n > m_serverFiles->Caption(longest.front()).size()) {
+            longest.insert(std::upper_bound(longest.begin(), longest.end(), n,
+                                            [this](qsizetype len, int row) {
+                                                return len < m_serverFiles->Caption(row).size();
+                                            }),
+                           r);
+            if (longest.size() > Measured)
+                longest.erase(longest.begin());
+        }
+    }
     const QFontMetrics fm(m_serverIcons->font());
-    const int width = fm.averageCharWidth() * qMin(longest, 60) + 16 + 16;
+    int text = fm.averageCharWidth() * 8;
+    for (int r : longest)
+        text = qMax(text, fm.horizontalAdvance(m_serverFiles->Caption(r)));
+    const int width = qMin(text, fm.averageCharWidth() * 60) + 16 + 16;
     m_serverIcons->setGridSize(QSize(width, qMax(fm.height(), 16) + 4));
 }
 

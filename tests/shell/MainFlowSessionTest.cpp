@@ -8,6 +8,7 @@
 #include "TextFile.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -739,4 +740,22 @@ TEST_F(MainFlowTest, TheFolderTheServerReportsWins)
     A("DirUpAction")->trigger();
     EXPECT_QEQ(w.RuzIveDarezi().HostDirName(), "/home");
     EXPECT_QEQ(w.Session().PathItems(), QStringList({"/home", "/home/u"}));
+}
+
+// In the list view every cell is as wide as the widest name, measured in the
+// font: sixteen W's are wider than eighteen i's.
+TEST_F(MainFlowTest, ListViewCellsFitTheWidestName)
+{
+    FakeFtpServer fake;
+    StartFake(fake, "-rw-r--r--   1 u  g   5 Jan 01 00:00 sun.png\r\n"
+                    "-rw-r--r--   1 u  g   5 Jan 01 00:00 iiiiiiiiiiiiii.txt\r\n"
+                    "-rw-r--r--   1 u  g   5 Jan 01 00:00 WWWWWWWWWWWWWWWW\r\n");
+    TFTPMainForm& w = OpenWindow();
+    QuickConnect("127.0.0.1", fake.Port(), "u", "p");
+    ASSERT_TRUE(w.RuzIveDarezi().Connected());
+    A("AsListAction")->trigger();
+    auto* list = qobject_cast<QListView*>(RemoteView());
+    ASSERT_NE(list, nullptr);
+    const QFontMetrics fm(list->font());
+    EXPECT_GE(list->gridSize().width(), fm.horizontalAdvance("WWWWWWWWWWWWWWWW") + 32);
 }
