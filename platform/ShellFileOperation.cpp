@@ -127,6 +127,23 @@ public:
         return r;
     }
 
+    // Asks before something existing is replaced (or merged into): Yes goes
+    // on, No skips the item, Cancel or a closed box ends the whole operation.
+    enum TReplace { rpGoOn, rpSkip, rpCancel };
+    TReplace AskReplace(const QString& text)
+    {
+        const TMsgResult r = Ask(text, mbYesNoCancel);
+        if (r == mrCancel || r == mrNone) {
+            Cancelled = true;
+            return rpCancel;
+        }
+        if (r == mrNo) {
+            ++Skipped;
+            return rpSkip;
+        }
+        return rpGoOn;
+    }
+
     void ShowErrors()
     {
         if (Errors.isEmpty())
@@ -184,18 +201,11 @@ public:
         case kFolder: {
             if (there == kFolder) {
                 if (ask) {
-                    const TMsgResult r = Ask(
+                    const TReplace r = AskReplace(
                         QStringLiteral("The folder %1 already exists.\nCopy into it, replacing files of the same name?")
-                            .arg(Quoted(dst)),
-                        mbYesNoCancel);
-                    if (r == mrCancel || r == mrNone) {
-                        Cancelled = true;
-                        return false;
-                    }
-                    if (r == mrNo) {
-                        ++Skipped;
-                        return true;
-                    }
+                            .arg(Quoted(dst)));
+                    if (r != rpGoOn)
+                        return r == rpSkip;
                 }
             } else if (there != kMissing) {
                 Errors << QStringLiteral("Could not copy the folder %1: %2 exists and is not a folder.")
@@ -225,16 +235,9 @@ public:
         }
         if (there != kMissing) {
             if (ask) {
-                const TMsgResult r =
-                    Ask(QStringLiteral("The file %1 already exists.\nReplace it?").arg(Quoted(dst)), mbYesNoCancel);
-                if (r == mrCancel || r == mrNone) {
-                    Cancelled = true;
-                    return false;
-                }
-                if (r == mrNo) {
-                    ++Skipped;
-                    return true;
-                }
+                const TReplace r = AskReplace(QStringLiteral("The file %1 already exists.\nReplace it?").arg(Quoted(dst)));
+                if (r != rpGoOn)
+                    return r == rpSkip;
             }
             if (!QFile::remove(dst)) {
                 Errors << QStringLiteral("Could not replace %1.").arg(Quoted(dst));
