@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 QLabel* Value(const char* name, QWidget* parent)
@@ -31,6 +33,25 @@ QLabel* Heading(const QString& text, QWidget* parent)
     return l;
 }
 
+// A sheet of three figures under a heading: files, folders, total size.
+// The labels are named after `names`; the sheet's layout is returned so the
+// caller can add below the figures.
+QVBoxLayout* FiguresSheet(QWidget* sheet, const QString& heading, const std::array<const char*, 3>& names,
+                          const std::array<QLabel**, 3>& labels)
+{
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(Heading(heading, sheet));
+    auto* form = new QFormLayout;
+    const char* captions[] = {"Number of files:", "Number of folders:", "Total Size:"};
+    for (int i = 0; i < 3; ++i) {
+        *labels[i] = Value(names[i], sheet);
+        form->addRow(captions[i], *labels[i]);
+    }
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return layout;
+}
+
 } // namespace
 
 TDirInfoForm::TDirInfoForm(ISessionHost& host, TRemoteSession& session, QWidget* parent)
@@ -44,32 +65,15 @@ TDirInfoForm::TDirInfoForm(ISessionHost& host, TRemoteSession& session, QWidget*
 
     auto* current = new QWidget(m_pages);
     current->setObjectName("CurrentSheet");
-    auto* cl = new QVBoxLayout(current);
-    cl->addWidget(Heading("Directory Information", current));
-    auto* cf = new QFormLayout;
-    m_numberOfFiles = Value("NumberOfFilesLabel", current);
-    m_numberFolders = Value("NumberFoldersLabel", current);
-    m_directorySize = Value("DirectorySizeLabel", current);
-    cf->addRow("Number of files:", m_numberOfFiles);
-    cf->addRow("Number of folders:", m_numberFolders);
-    cf->addRow("Total Size:", m_directorySize);
-    cl->addLayout(cf);
-    cl->addStretch(1);
+    FiguresSheet(current, "Directory Information", {"NumberOfFilesLabel", "NumberFoldersLabel", "DirectorySizeLabel"},
+                 {&m_numberOfFiles, &m_numberFolders, &m_directorySize});
     m_pages->addTab(current, "Current directury");
 
     auto* subdirs = new QWidget(m_pages);
     subdirs->setObjectName("SubdirSheet");
-    auto* sl = new QVBoxLayout(subdirs);
-    sl->addWidget(Heading("Subdirictories Information", subdirs));
-    auto* sf = new QFormLayout;
-    m_totalNumber = Value("TotalNumberLabel", subdirs);
-    m_totalFolders = Value("TotalFoldersLabel", subdirs);
-    m_totalSize = Value("TotalSizeLabel", subdirs);
-    sf->addRow("Number of files:", m_totalNumber);
-    sf->addRow("Number of folders:", m_totalFolders);
-    sf->addRow("Total Size:", m_totalSize);
-    sl->addLayout(sf);
-    sl->addStretch(1);
+    QVBoxLayout* sl = FiguresSheet(subdirs, "Subdirictories Information",
+                                   {"TotalNumberLabel", "TotalFoldersLabel", "TotalSizeLabel"},
+                                   {&m_totalNumber, &m_totalFolders, &m_totalSize});
     auto* calc = new QHBoxLayout;
     m_calculateBtn = new QPushButton("Calculate subdirs", subdirs);
     m_calculateBtn->setObjectName("CalculateBtn");
