@@ -142,14 +142,42 @@ void TRemoteFolderWalk::Ascend(const QString& parent)
 
 void TRemoteFolderWalk::Search(const QString& mask, bool ignoreCase, bool subfolders, QList<TSearchResult>& results)
 {
+    // A folder's matches come before the folder itself.
+    Walk([subfolders](const QString&, const TRowSnap& row) { return row.IsFolder && subfolders; },
+         [&](const QString& here, const TRowSnap& row) {
+             if (TFileMask::Matches(mask, row.Caption, ignoreCase))
+                 results.append(TSearchResult{here, row.Caption, row.Size, row.Date, row.TypeText});
+         });
+}
+
+// ---------------------------------------------------------------------------
+// Calculation
+
+TDirTotals TRemoteFolderWalk::Calculate()
+{
+    TDirTotals totals;
+    Walk(
+        [&totals](const QString&, const TRowSnap& row) {
+            if (!row.IsFolder) {
+                totals.Bytes = AddBytes(totals.Bytes, SizeBytes(row.Size));
+                ++totals.Files;
+                return false;
+            }
+            ++totals.Folders;
+            return true;
+        },
+        nullptr);
+    return totals;
+}
+
+// ---------------------------------------------------------------------------
+// The walk both share
+
+void TRemoteFolderWalk::Walk(const TVisit& before, const std::function<void(const QString&, const TRowSnap&)>& after)
+{
     m_lost = false;
     m_depth = 0;
-    m_mask = mask;
-    m_ignoreCase = ignoreCase;
-    m_subfolders = subfolders;
-    m_results = &results;
-    SearchLevel(false, QString());
-    m_results = nullptr;
+    Level(false, QString(), before, after);
     if (m_lost) {
         // Show where the server really is.
         m_session.ReadList();
@@ -157,7 +185,8 @@ void TRemoteFolderWalk::Search(const QString& mask, bool ignoreCase, bool subfol
     }
 }
 
-void TRemoteFolderWalk::SearchLevel(bool nested, const QString& parent)
+void TRemoteFolderWalk::Level(bool nested, const QString& parent, const TVisit& before,
+                              const std::function<void(const QString&, const TRowSnap&)>& after)
 {
     // Let the Cancel button be seen.
     QCoreApplication::processEvents();
@@ -167,57 +196,15 @@ void TRemoteFolderWalk::SearchLevel(bool nested, const QString& parent)
         for (const TRowSnap& row : rows) {
             if (Stopped())
                 break;
-            if (row.IsFolder && m_subfolders && Descend(here, row.Caption)) {
+            if (before(here, row) && Descend(here, row.Caption)) {
                 ++m_depth;
-                SearchLevel(true, here);
+                Level(true, here, before, after);
                 --m_depth;
             }
             if (Stopped())
                 break;
-            if (TFileMask::Matches(m_mask, row.Caption, m_ignoreCase))
-                m_results->append(TSearchResult{here, row.Caption, row.Size, row.Date, row.TypeText});
-        }
-    }
-    if (nested)
-        Ascend(parent);
-}
-
-// ---------------------------------------------------------------------------
-// Calculation
-
-TDirTotals TRemoteFolderWalk::Calculate()
-{
-    m_lost = false;
-    m_depth = 0;
-    m_totals = {};
-    CalculateLevel(false, QString());
-    if (m_lost) {
-        m_session.ReadList();
-        m_session.RecordFolder();
-    }
-    return m_totals;
-}
-
-void TRemoteFolderWalk::CalculateLevel(bool nested, const QString& parent)
-{
-    QCoreApplication::processEvents();
-    if (!Stopped()) {
-        const QString here = CurrentFolder();
-        const QList<TRowSnap> rows = Snapshot();
-        for (const TRowSnap& row : rows) {
-            if (Stopped())
-                break;
-            if (!row.IsFolder) {
-                m_totals.Bytes = AddBytes(m_totals.Bytes, SizeBytes(row.Size));
-                ++m_totals.Files;
-                continue;
-            }
-            ++m_totals.Folders;
-            if (Descend(here, row.Caption)) {
-                ++m_depth;
-                CalculateLevel(true, here);
-                --m_depth;
-            }
+            if (after)
+                after(here, row);
         }
     }
     if (nested)

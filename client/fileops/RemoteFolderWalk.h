@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ISessionHost;
 class RemoteListModel;
 class TRemoteSession;
@@ -93,8 +95,13 @@ private:
     void Ascend(const QString& parent);
     bool Stopped() const { return m_stop || m_lost; }
 
-    void SearchLevel(bool nested, const QString& parent);
-    void CalculateLevel(bool nested, const QString& parent);
+    // Walks the current folder depth first: `before` sees each row (and says
+    // whether to go into it, for a folder), `after` sees it once its folder
+    // was walked.
+    using TVisit = std::function<bool(const QString& here, const TRowSnap& row)>;
+    void Walk(const TVisit& before, const std::function<void(const QString&, const TRowSnap&)>& after);
+    void Level(bool nested, const QString& parent, const TVisit& before,
+               const std::function<void(const QString&, const TRowSnap&)>& after);
 
     ISessionHost& m_host;
     TRemoteSession& m_session;
@@ -102,9 +109,4 @@ private:
     bool m_lost = false;
     int m_depth = 0;
     int m_maxDepth = DefaultMaxDepth;
-    QString m_mask;
-    bool m_ignoreCase = false;
-    bool m_subfolders = false;
-    QList<TSearchResult>* m_results = nullptr;
-    TDirTotals m_totals;
 };
