@@ -10,9 +10,6 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-Q_DECLARE_METATYPE(TNMSettings)
-Q_DECLARE_METATYPE(TNMStringMap)
-
 namespace {
 
 const QString Service = "org.freedesktop.NetworkManager";

@@ -25,6 +25,8 @@ class QDBusMessage;
 using TNMSettings = QMap<QString, QVariantMap>;
 // a{ss}: a VPN profile's data and secrets.
 using TNMStringMap = QMap<QString, QString>;
+Q_DECLARE_METATYPE(TNMSettings)
+Q_DECLARE_METATYPE(TNMStringMap)
 
 class TNetworkManagerDialup : public QObject, public IDialup {
     Q_OBJECT
