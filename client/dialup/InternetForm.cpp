@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -48,7 +49,7 @@ TInternetForm::TInternetForm(QWidget* parent, IDialup* dialup)
     auto* select = new QLabel("Select Internet connection", general);
     m_entries = new QListWidget(general);
     m_entries->setObjectName("lstEntries");
-    m_entries->setMinimumSize(230, 110);
+    m_entries->setMinimumSize(270, 110);
     m_create = Button(general, "btnCreateEntry", "Create");
     m_edit = Button(general, "btnEditEntry", "Edit");
     m_rename = Button(general, "btnRenameEntry", "Rename");
@@ -58,9 +59,9 @@ TInternetForm::TInternetForm(QWidget* parent, IDialup* dialup)
     m_connections->setRootIsDecorated(false);
     m_connections->setHeaderLabels({"Connection", "Device type", "Device", "Status"});
     m_connections->setMinimumHeight(90);
-    m_connections->header()->resizeSection(0, 130);
-    m_connections->header()->resizeSection(1, 80);
-    m_connections->header()->resizeSection(2, 70);
+    m_connections->header()->resizeSection(0, 110);
+    m_connections->header()->resizeSection(1, 75);
+    m_connections->header()->resizeSection(2, 55);
     auto* statusCaption = new QLabel("Status:", general);
     m_status = new QLabel(general);
     m_status->setObjectName("lblStatus");
@@ -204,7 +205,15 @@ void TInternetForm::FormShow()
     btnActiveConnClick();
     if (const QWidget* p = parentWidget()) {
         const QRect r = p->window()->geometry();
-        move(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
+        QPoint pos(r.left() + (r.width() - width()) / 2, r.top() + (r.height() - height()) / 2);
+        // Over a small main window near the screen's edge the title bar
+        // stays within reach.
+        if (const QScreen* s = screen()) {
+            const QRect a = s->availableGeometry();
+            pos.setX(qBound(a.left(), pos.x(), qMax(a.left(), a.right() - width())));
+            pos.setY(qBound(a.top(), pos.y(), qMax(a.top(), a.bottom() - height())));
+        }
+        move(pos);
     }
 }
 

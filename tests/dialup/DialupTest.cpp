@@ -10,6 +10,7 @@
 #include "Prompt.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,7 +64,11 @@ QStringList MessagesAsked(const TScriptedPrompt& prompt)
 
 class WindowTest : public ::testing::Test {
 protected:
-    void TearDown() override { IPrompt::SetInstance(nullptr); }
+    void TearDown() override
+    {
+        IPrompt::SetInstance(nullptr);
+        IDialup::SetInstance(nullptr);
+    }
 
     void Open(IDialup& dialup)
     {
@@ -431,4 +436,33 @@ TEST(DialStatusTextTest, StatesErrorsAndUnknownStates)
     for (const auto& c : cases)
         EXPECT_EQ(DialStatusText(mem, c.State, c.Error), c.Text) << c.State;
     EXPECT_LE(DialStatusText(mem, 0, deServiceError).size(), 100);
+}
+
+TEST_F(WindowTest, MainWindowCommandsOpenTheWindowAndHangUp)
+{
+    TMemoryDialup mem;
+    mem.Entries.append({"Dial A", "pppoe", "u", "p", true, {}});
+    IDialup::SetInstance(&mem);
+    IPrompt::SetInstance(&Prompt);
+    QWidget main;
+    QAction connectAction(&main), disconnectAction(&main);
+    TInternetForm* form = TInternetForm::Attach(main, connectAction, disconnectAction);
+
+    connectAction.trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(connectAction.isChecked());
+    EXPECT_EQ(form->findChild<QListWidget*>("lstEntries")->count(), 1);
+
+    disconnectAction.trigger();
+    EXPECT_EQ(MessagesAsked(Prompt), QStringList{"No internet connection"});
+    EXPECT_TRUE(disconnectAction.isChecked());
+
+    // A connection made meanwhile (by the scheduler, say) is found and hung up.
+    QString handle;
+    ASSERT_EQ(mem.DialAndWait({"Dial A", "u", "p"}, handle, 5000), 0);
+    disconnectAction.trigger();
+    EXPECT_FALSE(disconnectAction.isChecked());
+    EXPECT_TRUE(mem.Connections.isEmpty());
+    EXPECT_EQ(mem.Calls.last(), "HangUp(" + handle + ")");
+    EXPECT_EQ(MessagesAsked(Prompt).size(), 1);
 }
