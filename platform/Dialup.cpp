@@ -2,6 +2,7 @@
 
 #include "NetworkManagerDialup.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
 #include <QTimer>
@@ -58,9 +59,10 @@ IDialup& IDialup::Instance()
 {
     if (g_installed)
         return *g_installed;
-    static std::unique_ptr<TNetworkManagerDialup> nm;
-    if (!nm)
-        nm = std::make_unique<TNetworkManagerDialup>(QDBusConnection::systemBus());
+    // Owned by the application object, so it goes before the bus does.
+    static TNetworkManagerDialup* nm = new TNetworkManagerDialup(QDBusConnection::systemBus(),
+                                                                 TNetworkManagerDialup::DefaultEditor(),
+                                                                 QCoreApplication::instance());
     return *nm;
 }
 

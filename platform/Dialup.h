@@ -120,6 +120,10 @@ public:
 
     virtual QString ErrorText(int error) const = 0;
 
+    // Called from the event loop when entries were added, changed or
+    // removed by someone else (the desktop's connection editor, say).
+    std::function<void()> OnEntriesChanged;
+
     // Dials and runs the event loop until the connection is up (0), has
     // failed (its error) or timeoutMs have passed (deTimeout; the dial is
     // then hung up).

@@ -82,6 +82,9 @@ TNetworkManagerDialup::TNetworkManagerDialup(const QDBusConnection& bus, const Q
     // Any active connection's state changes; ActiveStateChanged picks the
     // ones this object dialled.
     m_bus.connect(Service, QString(), ActiveIface, "StateChanged", this, SLOT(ActiveStateChanged(QDBusMessage)));
+    for (const char* signal : {"NewConnection", "ConnectionRemoved"})
+        m_bus.connect(Service, SettingsPath, SettingsIface, signal, this, SLOT(ProfilesChanged()));
+    m_bus.connect(Service, QString(), ConnectionIface, "Updated", this, SLOT(ProfilesChanged()));
 }
 
 QString TNetworkManagerDialup::DefaultEditor() { return QStandardPaths::findExecutable("nm-connection-editor"); }
@@ -433,6 +436,13 @@ void TNetworkManagerDialup::ActiveStateChanged(const QDBusMessage& msg)
     if (state == dsDisconnected && msg.arguments().at(0).toUInt() == 4)
         m_dials.remove(path);
     notify(state, error);
+}
+
+void TNetworkManagerDialup::ProfilesChanged()
+{
+    const std::function<void()> hook = OnEntriesChanged; // it may replace itself
+    if (hook)
+        hook();
 }
 
 int TNetworkManagerDialup::EnumConnections(QList<TDialConnection>& connections)

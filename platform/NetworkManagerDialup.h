@@ -61,6 +61,7 @@ public:
 
 private Q_SLOTS:
     void ActiveStateChanged(const QDBusMessage& msg);
+    void ProfilesChanged();
 
 private:
     struct TProfile {

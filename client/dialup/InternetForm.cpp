@@ -256,10 +256,12 @@ void TInternetForm::btnCreateEntryClick()
 {
     IDialup& d = Dialup();
     if (d.HasEntryEditor()) {
-        if (d.OpenEntryEditor(QString()) != 0)
+        if (d.OpenEntryEditor(QString()) != 0) {
             Message("Create phone book failed.");
-        else
+        } else {
             btnGetEntriesClick();
+            RefreshWhenEditorSaves();
+        }
         return;
     }
     TEntryEditForm dlg(this);
@@ -280,6 +282,8 @@ void TInternetForm::btnEditEntryClick()
     if (d.HasEntryEditor()) {
         if (d.OpenEntryEditor(name) != 0)
             Message("Edit phonebook failed.");
+        else
+            RefreshWhenEditorSaves();
         return;
     }
     TDialEntry entry;
@@ -296,6 +300,21 @@ void TInternetForm::btnEditEntryClick()
         Message("Edit phonebook failed.");
     else if (changed.Name != name)
         btnGetEntriesClick();
+}
+
+void TInternetForm::RefreshWhenEditorSaves()
+{
+    // The desktop's editor runs on its own; the list is read again when it
+    // has stored its first change.
+    IDialup& d = Dialup();
+    QPointer<TInternetForm> self(this);
+    d.OnEntriesChanged = [self, &d] {
+        const QPointer<TInternetForm> form = self; // the hook is gone after the next line
+        d.OnEntriesChanged = nullptr;
+        if (form && form->isVisible())
+            QMetaObject::invokeMethod(
+                form, [form] { form->btnGetEntriesClick(); }, Qt::QueuedConnection);
+    };
 }
 
 void TInternetForm::btnRenameEntryClick()

@@ -61,6 +61,7 @@ private:
     // Refreshes the active connections; quietly = no message on failure.
     void RefreshConnections(bool quietly);
     void Message(const QString& text);
+    void RefreshWhenEditorSaves();
 
     IDialup* m_dialup;
     QTabWidget* m_pages;

@@ -466,3 +466,25 @@ TEST_F(WindowTest, MainWindowCommandsOpenTheWindowAndHangUp)
     EXPECT_EQ(mem.Calls.last(), "HangUp(" + handle + ")");
     EXPECT_EQ(MessagesAsked(Prompt).size(), 1);
 }
+
+TEST(NmEditorTest, TheListFollowsWhatTheDesktopEditorSaves)
+{
+    TNmMock mock;
+    ASSERT_TRUE(mock.Ok());
+    mock.AddProfile(Profile("Home DSL", "pppoe", "pppoe", {{"username", "alice"}}));
+    // Any program that starts stands in for the editor here.
+    TNetworkManagerDialup nm(mock.Bus(), "/bin/true");
+    TScriptedPrompt prompt;
+    IPrompt::SetInstance(&prompt);
+    TInternetForm form(nullptr, &nm);
+    form.show();
+    auto& list = *form.findChild<QListWidget*>("lstEntries");
+    ASSERT_EQ(list.count(), 1);
+
+    form.findChild<QPushButton*>("btnCreateEntry")->click();
+    mock.AddProfile(Profile("Saved by the editor", "gsm", "gsm", {{"username", "x"}}));
+    EXPECT_TRUE(PumpUntil([&] { return list.count() == 2; }, 5000));
+    EXPECT_TRUE(prompt.Asked.isEmpty());
+    EXPECT_FALSE(nm.OnEntriesChanged) << "the hook is one-shot";
+    IPrompt::SetInstance(nullptr);
+}
