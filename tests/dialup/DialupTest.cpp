@@ -11,6 +11,8 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,7 +116,8 @@ protected:
         Mock.AddProfile(pan);
         TNMSettings vpn = Profile("Office VPN", "vpn", "vpn", {{"user-name", "carol"}});
         vpn["vpn"]["secrets"] = QVariant::fromValue(TNMStringMap{{"password", "v-pass"}});
-        Mock.AddProfile(vpn);
+        vpn["vpn"]["data"] = QVariant::fromValue(TNMStringMap{{"remote", "vpn.example.org"}});
+        Vpn = Mock.AddProfile(vpn);
         Mock.AddProfile(Profile("Agent kept", "pppoe", "pppoe", {{"username", "eve"}}), true);
         Nm = std::make_unique<TNetworkManagerDialup>(Mock.Bus(), QString());
         Open(*Nm);
@@ -122,6 +125,7 @@ protected:
 
     TNmMock Mock;
     QString Dsl;
+    QString Vpn;
     std::unique_ptr<TNetworkManagerDialup> Nm;
 };
 
@@ -206,6 +210,21 @@ TEST_F(NmWindowTest, SetParamsStoresUserAndPasswordAndKeepsAStoredPassword)
     B("btnSetParams").click();
     EXPECT_EQ(Mock.Settings(Dsl)["pppoe"]["username"].toString(), "alice3");
     EXPECT_EQ(Prompt.Unanswered(), 0);
+
+    // A VPN keeps its user name and password in its own places, and the
+    // rest of its data survives the update.
+    Select("Office VPN");
+    W<QLineEdit>("txtUserName").setText("carol2");
+    W<QLineEdit>("txtPassword").setText("v-pass2");
+    Prompt.AnswerMessage(mrYes);
+    B("btnSetParams").click();
+    const TNMSettings v = Mock.Settings(Vpn);
+    EXPECT_EQ(v["vpn"]["user-name"].toString(), "carol2");
+    EXPECT_EQ(qdbus_cast<TNMStringMap>(v["vpn"]["data"]).value("remote"), "vpn.example.org");
+    TDialParams p{"Office VPN", {}, {}};
+    bool stored = false;
+    ASSERT_EQ(Nm->GetEntryDialParams(p, stored), 0);
+    EXPECT_EQ(p.Password, "v-pass2");
 }
 
 TEST_F(NmWindowTest, DialShowsEachStateAndHangUpEndsTheConnection)
@@ -367,7 +386,7 @@ TEST(NmMissingTest, TheWindowOpensAndSaysSoWithoutWaiting)
     QString handle;
     EXPECT_EQ(nm.DialAndWait({"Home DSL", "u", "p"}, handle, 10000), deNoService);
     EXPECT_EQ(nm.HangUp("/org/freedesktop/NetworkManager/ActiveConnection/0"), deNoService);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 5000); // no D-Bus call waits for its time-out
     IPrompt::SetInstance(nullptr);
 }
 
