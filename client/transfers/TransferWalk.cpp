@@ -562,7 +562,8 @@ QList<int> TTransferWalk::RowsCameDown() const
 
 bool TTransferWalk::BeginTransfers(qint64 totalBytes, qint64 files)
 {
-    if (m_transferring || !m_host.RuzIveDarezi().CheckReady())
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (m_transferring || !ftp.Connected() || !ftp.CheckReady())
         return false;
     m_flags = {};
     if (Progress)
