@@ -238,6 +238,8 @@ void TStatusForm::Refresh()
     if (isVisible()) {
         m_nawLabel->setText(done);
         m_statusBar->setValue(ToInt(m_barPos));
+        // The "All" bar moves with the running file too, not only between files.
+        SetBar(m_allFiles, m_allMax, m_allPos + AllBarStep(qBound<qint64>(0, m_done, m_size)));
         setWindowTitle(CopyingCaption(CaptionPercent()));
         Timer1Timer();
     } else if (OnStatusText) {

@@ -478,6 +478,9 @@ TEST_F(StatusFormTest, DownloadBarsGrowWithEachListedFolder)
 {
     Form->BeginCommand(4000, 1);
     Form->BeginFile("Copy:a", "To:/tmp/a", 4000);
+    Clock.Advance(1000);
+    Form->Progress(2500);
+    EXPECT_EQ(Bar("AllFilesProgress")->value(), 2); // moves with the running file
     Form->FileDone(4000);
     Form->AddToCommand(6000, 2);
     EXPECT_EQ(Bar("AllFilesProgress")->maximum(), 10);
