@@ -104,10 +104,10 @@ public:
     // and makes every later call do nothing (false). True when the file went
     // across whole.
     virtual bool TransferFile(const TFileTransfer& transfer);
-    // The upload command's own step for one local file: name case, the
-    // overwrite dialog for a name the remote list already shows, the
-    // apply-to-all flag handed from call to call (start with false).
-    // Returns the new flag.
+    // The upload command's own step for one local file, between
+    // BeginTransfers and EndTransfers: name case, the overwrite dialog for a
+    // name the remote list already shows, the apply-to-all flag handed from
+    // call to call (start with false). Returns the new flag.
     virtual bool UploadFile(bool applyToAll, const QString& localPath);
     // True once "Stop All" (or "Cancel" in the overwrite dialog) ended the
     // transfers begun last.
