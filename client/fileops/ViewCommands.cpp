@@ -90,12 +90,16 @@ bool TViewCommands::CheckSelection(const QString& folderText, int& row)
     return m_host.RuzIveDarezi().CheckReady();
 }
 
-bool TViewCommands::Download(const QString& name, const QString& localPath)
+// The copy comes down through the host's transfers, so its progress shows in
+// the status window and "Stop" there aborts it.
+bool TViewCommands::Download(int row, const QString& localPath)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    ftp.SetHostFileName(name);
-    ftp.SetLocalFileName(localPath);
-    return m_session.CommandHelper(ftp.Get());
+    const RemoteListModel& list = m_host.ServerFiles();
+    TFileTransfer t;
+    t.LocalPath = localPath;
+    t.RemoteName = list.Caption(row);
+    t.Size = RemoteListModel::SizeValue(list.RowAt(row).Size);
+    return m_host.TransferFile(t);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,7 +134,7 @@ void TViewCommands::ViewButtonClick()
     form.show();
     form.raise();
     m_viewLoading = true;
-    Download(name, temp);
+    Download(row, temp);
     m_viewLoading = false;
     // An abort asked for by closing the viewer belongs to this download only.
     m_host.ClearStopFlags();
@@ -162,7 +166,7 @@ void TViewCommands::OpenImage(int row, bool show)
     ftp.SetBinary(true);
     m_session.CommandHelper(ftp.TypeSet());
     m_imageLoading = true;
-    Download(name, temp);
+    Download(row, temp);
     m_imageLoading = false;
     m_host.ClearStopFlags();
     // Closed while it loaded: the download was aborted, nothing more to show.
@@ -218,7 +222,7 @@ void TViewCommands::ExecuteButtonClick()
     if (temp.isEmpty())
         return;
     m_host.ChooseTransferType(temp);
-    if (!Download(name, temp)) {
+    if (!Download(row, temp)) {
         // A cut copy is never handed to a program: a script cut short may do
         // something else than the whole one.
         Error("\"" + name + "\" was not downloaded completely, so it was not opened.");
@@ -251,7 +255,7 @@ void TViewCommands::EditHTMLActionExecute()
         return;
     ftp.SetBinary(false);
     m_session.CommandHelper(ftp.TypeSet());
-    if (!Download(name, temp)) {
+    if (!Download(row, temp)) {
         // Editing a cut copy and sending it back would cut the server's file.
         Error("\"" + name + "\" was not downloaded completely, so it was not opened in the editor.");
         return;
@@ -292,11 +296,13 @@ void TViewCommands::EditHTMLActionExecute()
             return;
         }
     }
-    ftp.SetHostFileName(name);
-    ftp.SetLocalFileName(temp);
     ftp.SetBinary(false);
     m_session.CommandHelper(ftp.TypeSet());
-    if (!m_session.CommandHelper(ftp.Put())) {
+    TFileTransfer back;
+    back.Direction = TFileTransfer::tdUpload;
+    back.LocalPath = temp;
+    back.RemoteName = name;
+    if (!m_host.TransferFile(back)) {
         Error("The changes of \"" + name + "\" were not uploaded. The edited copy is \"" + temp
               + "\" until the program closes.");
         return;

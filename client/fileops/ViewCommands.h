@@ -41,7 +41,7 @@ private:
     void OpenImage(int row, bool show);
     void StepImage(bool forward);
     QString TempCopy(const QString& name);
-    bool Download(const QString& name, const QString& localPath);
+    bool Download(int row, const QString& localPath);
     void Error(const QString& text);
 
     ISessionHost& m_host;

@@ -72,6 +72,26 @@ QStringView TrimSpaces(QStringView v)
     return v.mid(b, e - b);
 }
 
+// What is left of a UNIX-like line once it is trimmed of spaces and its first
+// eight words (the columns before the name) are removed; `removed` tells how
+// many words there were to remove.
+QStringView NameAfterColumns(QStringView v, int& removed)
+{
+    v = TrimSpaces(v);
+    for (removed = 0; removed < 8; ++removed) {
+        const qsizetype sp = v.indexOf(kSpace);
+        if (sp < 0)
+            break;
+        qsizetype next = sp + 1;
+        while (next < v.size() && v[next] == kSpace)
+            ++next;
+        v = v.mid(next);
+    }
+    return v;
+}
+
+const QString kLinkArrow = QStringLiteral(" -> ");
+
 } // namespace
 
 QString ListingParser::Word(const QString& line, int n)
@@ -102,17 +122,8 @@ QString ListingParser::UnixName(const QString& line)
             break;
         }
     }
-    v = TrimSpaces(v);
-    for (int i = 0; i < 8; ++i) {
-        const qsizetype sp = v.indexOf(kSpace);
-        if (sp < 0)
-            break;
-        qsizetype next = sp + 1;
-        while (next < v.size() && v[next] == kSpace)
-            ++next;
-        v = v.mid(next);
-    }
-    return v.toString();
+    int removed = 0;
+    return NameAfterColumns(v, removed).toString();
 }
 
 QString ListingParser::Shared(QString& last, QStringView text)
@@ -134,29 +145,44 @@ bool ListingParser::ParseUnixLike(const QString& line, RemoteEntry& entry)
     else
         return false;
 
-    if (line.size() > 44) {
-        entry.Name = UnixName(line);
-        const LineWords<8> w(line);
-        if (w[1].isEmpty())
+    // A symbolic link: its name is what stands before " -> ", after the
+    // columns, whatever the length of the line; the target follows the arrow.
+    const qsizetype arrow = first == QLatin1Char('l') ? line.indexOf(kLinkArrow) : -1;
+    entry.IsLink = first == QLatin1Char('l');
+    if (arrow > 0) {
+        int columns = 0;
+        entry.Name = NameAfterColumns(QStringView(line).left(arrow), columns).toString();
+        entry.LinkTarget = TrimSpaces(QStringView(line).mid(arrow + kLinkArrow.size())).toString();
+        if (columns < 8) {
+            entry.Size = QStringLiteral("Error");
+            entry.Date = QStringLiteral("Error");
             return true;
-        if (w[1].startsWith(QLatin1Char('['))) {
-            entry.Date = Join(w[4], w[5], w[6]);
-            entry.Size = w[3].toString();
-        } else {
-            entry.Size = w[4].toString();
-            entry.Owner = Shared(m_lastOwner, w[2]);
-            entry.Group = Shared(m_lastGroup, w[3]);
-            // Dates repeat a lot within one listing.
-            if (!EqualsJoined(m_lastDate, w[5], w[6], w[7]))
-                m_lastDate = Join(w[5], w[6], w[7]);
-            entry.Date = m_lastDate;
         }
+    } else if (line.size() > 44) {
+        entry.Name = UnixName(line);
     } else {
         // A short line has no room for the columns: its last word is the name.
         const qsizetype sp = line.lastIndexOf(kSpace);
         entry.Name = sp >= 0 ? line.mid(sp + 1) : UnixName(line);
         entry.Size = QStringLiteral("Error");
         entry.Date = QStringLiteral("Error");
+        return true;
+    }
+
+    const LineWords<8> w(line);
+    if (w[1].isEmpty())
+        return true;
+    if (w[1].startsWith(QLatin1Char('['))) {
+        entry.Date = Join(w[4], w[5], w[6]);
+        entry.Size = w[3].toString();
+    } else {
+        entry.Size = w[4].toString();
+        entry.Owner = Shared(m_lastOwner, w[2]);
+        entry.Group = Shared(m_lastGroup, w[3]);
+        // Dates repeat a lot within one listing.
+        if (!EqualsJoined(m_lastDate, w[5], w[6], w[7]))
+            m_lastDate = Join(w[5], w[6], w[7]);
+        entry.Date = m_lastDate;
     }
     return true;
 }
@@ -266,6 +292,16 @@ void ListingParser::ParseFixedColumn(const QString& line, RemoteEntry& entry)
     entry.IsFolder = v.mid(24, 5) == u"<DIR>";
 }
 
+bool ListingParser::IsUnixLinkLine(const QString& line)
+{
+    if (line.size() < 10 || line[0] != QLatin1Char('l'))
+        return false;
+    for (int i = 1; i < 10; ++i)
+        if (!QStringView(u"rwxsStTl-").contains(line[i]))
+            return false;
+    return true;
+}
+
 bool ListingParser::ParseMainWindowLine(const QString& line, int serverType, RemoteEntry& entry)
 {
     if (line.isEmpty()) {
@@ -273,10 +309,15 @@ bool ListingParser::ParseMainWindowLine(const QString& line, int serverType, Rem
         return false;
     }
     const QChar first = line[0];
-    if (first == QLatin1Char('d') || first == QLatin1Char('-')) {
+    const bool unixLike = serverType == stUnknown || serverType == stUnix || serverType == stUltrix;
+    const bool link = unixLike && IsUnixLinkLine(line);
+    if (first == QLatin1Char('d') || first == QLatin1Char('-') || link) {
         if (!ParseByServerType(line, serverType, entry))
             return false;
         entry.Permissions = Shared(m_lastPermissions, QStringView(line).left(10));
+        // A link is only ever shown by its own name in this folder.
+        if (link && !IsSafeLocalName(entry.Name))
+            return false;
     } else {
         ParseFixedColumn(line, entry);
     }

@@ -12,6 +12,10 @@ struct RemoteEntry {
     QString Name;
     bool IsFolder = false;
     QString Size, Date, Permissions, Owner, Group;
+    // A symbolic link of a UNIX listing ("lrwxrwxrwx ... name -> target"):
+    // Name is the link's own name, LinkTarget the text after " -> ".
+    bool IsLink = false;
+    QString LinkTarget;
 };
 
 // Server types learnt from the SYST reply (DetectServerType).
@@ -53,14 +57,20 @@ public:
 
     // One line of the main window's listing: empty lines are skipped, lines
     // that start with "d" or "-" are parsed by server type (Permissions = their
-    // first 10 characters), every other line by fixed columns. Entries named
-    // "", "." or ".." are dropped. Returns true when the line gives a row.
+    // first 10 characters), and so is a symbolic link line ("l" and a UNIX
+    // permission string) of a UNIX-like server; every other line by fixed
+    // columns. Entries named "", "." or ".." are dropped, and so is a link
+    // whose name is not a safe local name. Returns true when the line gives a row.
     bool ParseMainWindowLine(const QString& line, int serverType, RemoteEntry& entry);
 
     // The server type after a line shown in the message log: a "< 215 ..."
     // line sets it from the system name it holds; any other line, and a 215
     // reply naming no known system, leaves `current` unchanged.
     static int DetectServerType(const QString& displayedLine, int current);
+
+    // True for a line of a UNIX-like listing that describes a symbolic link:
+    // "l" followed by nine permission characters.
+    static bool IsUnixLinkLine(const QString& line);
 
     // False for a listed name that must not be used to build a local path:
     // empty, ".", "..", or holding "/" or NUL.

@@ -199,6 +199,10 @@ QVariant RemoteListModel::data(const QModelIndex& index, int role) const
         if (index.column() == ColName && !r.Icon.isNull())
             return r.Icon;
         break;
+    case Qt::ToolTipRole:
+        if (r.IsLink)
+            return r.Caption + QStringLiteral(" -> ") + r.LinkTarget;
+        break;
     case ImageRole:
         return r.Image;
     }
@@ -317,6 +321,8 @@ void RemoteListModel::AddEntry(RemoteEntry&& e, const QString& typeText, int ima
     r.Group = std::move(e.Group);
     r.Image = image;
     r.Icon = icon;
+    r.IsLink = e.IsLink;
+    r.LinkTarget = std::move(e.LinkTarget);
     Append(std::move(r));
 }
 
@@ -327,7 +333,9 @@ void RemoteListModel::AddListingEntry(const RemoteEntry& e, ExtIconCache& cache)
 
 void RemoteListModel::AddListingEntry(RemoteEntry&& e, ExtIconCache& cache)
 {
-    if (e.IsFolder) {
+    if (e.IsLink) {
+        AddEntry(std::move(e), LinkTypeText(), 0, cache.Image(0));
+    } else if (e.IsFolder) {
         AddEntry(std::move(e), QStringLiteral("Folder"), 0, cache.Image(0));
     } else {
         ExtIconCache::FileLook look = cache.LookFor(e.Name);

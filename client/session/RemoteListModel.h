@@ -21,6 +21,11 @@ struct RemoteRow {
     QString Size, Date, TypeText, Permissions, Owner, Group;
     int Image = 1; // 0 folder, 1 file, 2 executable, 3.. an icon of the extension cache
     QIcon Icon;
+    // A symbolic link: shown like a folder with a link mark, its target in
+    // the tooltip. Its type text is "Link", so walks take it for a file and
+    // never descend through it.
+    bool IsLink = false;
+    QString LinkTarget;
 };
 
 // The icons of file types met in listings, by extension. Images 0, 1 and 2
@@ -103,8 +108,11 @@ public:
 
     void AddEntry(const RemoteEntry& e, const QString& typeText, int image, const QIcon& icon);
     void AddEntry(RemoteEntry&& e, const QString& typeText, int image, const QIcon& icon);
-    // A parsed listing entry: a folder gets image 0 and "Folder", a file its
-    // type from the extension cache.
+    // The type text of a symbolic link's row.
+    static QString LinkTypeText() { return QStringLiteral("Link"); }
+
+    // A parsed listing entry: a link gets image 0 and "Link", a folder image
+    // 0 and "Folder", a file its type from the extension cache.
     void AddListingEntry(const RemoteEntry& e, ExtIconCache& cache);
     void AddListingEntry(RemoteEntry&& e, ExtIconCache& cache);
     void AddEntries(std::vector<Row> rows);
@@ -125,6 +133,7 @@ public:
     const Row& RowAt(int row) const { return m_rows[size_t(row)]; }
     QString Caption(int row) const { return m_rows[size_t(row)].Caption; }
     bool IsFolder(int row) const { return m_rows[size_t(row)].TypeText == QLatin1String("Folder"); }
+    bool IsLink(int row) const { return m_rows[size_t(row)].IsLink; }
 
     // The three texts of the server status bar for a selection (rows of the
     // model): one row, several rows, or none.

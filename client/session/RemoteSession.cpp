@@ -112,6 +112,11 @@ void TRemoteSession::HandleDisplayFile(QString& line)
 
 void TRemoteSession::AddListingEntry(const RemoteEntry& e)
 {
+    if (e.IsLink) {
+        static const QIcon linkIcon = QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon);
+        m_host.ServerFiles().AddEntry(e, RemoteListModel::LinkTypeText(), 0, linkIcon);
+        return;
+    }
     if (e.IsFolder) {
         static const QIcon folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         m_host.ServerFiles().AddEntry(e, "Folder", 0, folderIcon);
@@ -290,6 +295,12 @@ void TRemoteSession::OpenRows(const QList<int>& rows)
     }
     const int row = rows.first();
     const QString name = list.Caption(row);
+    // A link is entered when the server takes it as a folder; otherwise it
+    // is a file like any other.
+    if (list.IsLink(row) && EnterLink(name)) {
+        RecordFolder();
+        return;
+    }
     if (!list.IsFolder(row)) {
         if (m_host.Prompt().MessageBox("Download this file - " + name + "?", AskCaption, mbOkCancel, miQuestion)
                 == mrOk
@@ -308,6 +319,29 @@ void TRemoteSession::OpenRows(const QList<int>& rows)
         ReadList();
     }
     RecordFolder();
+}
+
+bool TRemoteSession::EnterLink(const QString& name)
+{
+    if (!ListingParser::IsSafeLocalName(name))
+        return false;
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const QString here = ftp.HostDirName().isEmpty() ? QStringLiteral("/") : ftp.HostDirName();
+    ftp.SetHostDirName(JoinRemote(here, name));
+    // The server's PWD tells where the change took it (often the target's
+    // own path); without that answer the folder is not trusted.
+    if (ftp.Cwd()) {
+        if (ftp.Pwd() && !ftp.DirResult().isEmpty()) {
+            ftp.SetHostDirName(ftp.DirResult());
+            ReadList(false);
+            return true;
+        }
+        ftp.SetHostDirName(here);
+        ftp.Cwd();
+        return false;
+    }
+    ftp.SetHostDirName(here);
+    return false;
 }
 
 void TRemoteSession::FolderUp()

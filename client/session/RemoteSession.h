@@ -105,6 +105,10 @@ private:
     void HandleRequestDone(int rq, quint16 error);
     void HandleDisplayFile(QString& line);
     void AddListingEntry(const RemoteEntry& e);
+    // Double click on a link: true when the server changed into it as a
+    // folder (the list then shows that folder); false, and the server back
+    // in the folder shown, when it is not one.
+    bool EnterLink(const QString& name);
     QStandardItem* NewTreeNode(const QString& text) const;
     QString JoinRemote(const QString& dir, const QString& name) const;
 

@@ -1644,31 +1644,17 @@ void TFTPMainForm::acMoveUpExecute()
         ShellFileOperation(foDelete, done);
 }
 
-// The remote entries are deleted only when they came down completely, after
-// the delete command's own question.
+// The remote entries that came down completely are selected again and go to
+// the delete command, with its question, filter, progress window and Cancel.
 void TFTPMainForm::acMoveDownExecute()
 {
-    const QList<int> rows = SelectedRemoteRows();
-    QStringList files, folders;
-    for (int r : rows)
-        (m_serverFiles->IsFolder(r) ? folders : files) << m_serverFiles->Caption(r);
-    if (!m_walk->DownloadSelected(rows))
+    if (!m_walk->DownloadSelected(SelectedRemoteRows()))
         return;
-    const QStringList order = files + folders; // the walk's order
-    const QList<bool>& ok = m_walk->ItemsDone();
-    QList<std::pair<QString, bool>> done;
-    for (int i = 0; i < order.size() && i < ok.size(); ++i)
-        if (ok[i])
-            done.append({order[i], i >= files.size()});
-    if (done.isEmpty())
+    const QList<int> rows = m_walk->RowsCameDown();
+    if (rows.isEmpty())
         return;
-    if (Prompt().MessageBox("Do you really want to delete the selected file or directory", "Ruz IVE Darezi!", mbYesNo,
-                            miQuestion)
-        != mrYes)
-        return;
-    for (const auto& [name, isFolder] : done)
-        m_walk->DeleteRemote(name, isFolder);
-    m_session->ReadList();
+    SelectRemoteRows(rows);
+    m_remoteOps->DelBtnClick();
 }
 
 // ---------------------------------------------------------------------------
@@ -1917,3 +1903,12 @@ void TFTPMainForm::AbortCurrentTransfer()
     m_walk->Flags().StopCurrent = true;
     m_ftp->AbortTransfer();
 }
+
+bool TFTPMainForm::BeginTransfers(qint64 totalBytes, qint64 files) { return m_walk->BeginTransfers(totalBytes, files); }
+bool TFTPMainForm::TransferFile(const TFileTransfer& transfer) { return m_walk->TransferFile(transfer); }
+bool TFTPMainForm::UploadFile(bool applyToAll, const QString& localPath)
+{
+    return m_walk->UploadFile(applyToAll, localPath);
+}
+bool TFTPMainForm::TransfersStopped() const { return m_walk->Flags().StopAll; }
+void TFTPMainForm::EndTransfers() { m_walk->EndTransfers(); }

@@ -254,6 +254,12 @@ private:
     // view, execute, edit, preview
     void ClearStopFlags() override;
     void AbortCurrentTransfer() override;
+    // Transfers for callers outside the walks, through the status window.
+    bool BeginTransfers(qint64 totalBytes, qint64 files) override;
+    bool TransferFile(const TFileTransfer& transfer) override;
+    bool UploadFile(bool applyToAll, const QString& localPath) override;
+    bool TransfersStopped() const override;
+    void EndTransfers() override;
     void PreviewSelectedLocal();
     std::unique_ptr<TViewCommands> m_viewCommands;
     TPreviewPane* m_previewPane = nullptr;

@@ -142,14 +142,28 @@ TStatusForm::~TStatusForm() = default;
 
 void TStatusForm::BeginCommand(qint64 totalBytes, qint64 files)
 {
-    m_allMax = AllBarMax(totalBytes);
+    // Until the first file has progress, the caption says nothing about a
+    // percentage: the last command's figure is not this one's.
+    setWindowTitle("Status");
+    m_allBytes = qMax<qint64>(0, totalBytes);
+    m_allMax = AllBarMax(m_allBytes);
     m_allPos = 0;
+    m_allDoneBytes = 0;
     m_filesMax = qMax<qint64>(0, files);
     m_filesPos = 0;
     SetBar(m_allFiles, m_allMax, m_allPos);
     SetBar(m_files, m_filesMax, m_filesPos);
     show();
     StartAnimation();
+}
+
+void TStatusForm::AddToCommand(qint64 bytes, qint64 files)
+{
+    m_allBytes += qMax<qint64>(0, bytes);
+    m_allMax = AllBarMax(m_allBytes);
+    m_filesMax += qMax<qint64>(0, files);
+    SetBar(m_allFiles, m_allMax, m_allPos);
+    SetBar(m_files, m_filesMax, m_filesPos);
 }
 
 void TStatusForm::BeginFile(const QString& copyLine, const QString& toLine, qint64 size)
@@ -192,6 +206,7 @@ void TStatusForm::FileDone(qint64 size)
 {
     Flush();
     m_allPos += AllBarStep(size);
+    m_allDoneBytes += qMax<qint64>(0, size);
     m_filesPos += 1;
     SetBar(m_allFiles, m_allMax, m_allPos);
     SetBar(m_files, m_filesMax, m_filesPos);
@@ -223,7 +238,9 @@ void TStatusForm::Refresh()
     if (isVisible()) {
         m_nawLabel->setText(done);
         m_statusBar->setValue(ToInt(m_barPos));
-        setWindowTitle(CopyingCaption(Percent(m_barPos, m_barMax)));
+        // The "All" bar moves with the running file too, not only between files.
+        SetBar(m_allFiles, m_allMax, m_allPos + AllBarStep(qBound<qint64>(0, m_done, m_size)));
+        setWindowTitle(CopyingCaption(CaptionPercent()));
         Timer1Timer();
     } else if (OnStatusText) {
         OnStatusText(done);
@@ -245,6 +262,18 @@ void TStatusForm::Timer1Timer()
     qint64 seconds = 0;
     if (SecondsLeft(m_size, m_done, rate, seconds))
         m_timeLabel->setText(TimeText(seconds));
+}
+
+int TStatusForm::CaptionPercent() const
+{
+    // A command of several files: how much of all of it is done, so a
+    // folder of small files does not read "100%" from its first file on.
+    if (m_filesMax > 1) {
+        if (m_allBytes > 0)
+            return Percent(qMin(m_allDoneBytes + qBound<qint64>(0, m_done, m_size), m_allBytes), m_allBytes);
+        return Percent(m_filesPos, m_filesMax);
+    }
+    return Percent(m_barPos, m_barMax);
 }
 
 QString TStatusForm::ReadTransferSpeed() const
@@ -359,6 +388,7 @@ void TStatusForm::Reset()
     m_done = 0;
     m_barPos = 0;
     m_allPos = 0;
+    m_allDoneBytes = 0;
     m_filesPos = 0;
     m_nawLabel->setText("0");
     m_sizeLabel->setText("0");

@@ -6,7 +6,11 @@
 //
 // The upload and download walks drive it through ITransferProgress:
 //   BeginCommand(totalBytes, files); per file: BeginFile(copyLine, toLine,
-//   size), the request with its progress, FileDone(size); EndCommand().
+//   size), the request with its progress, FileDone(size); EndCommand(). A
+//   download adds each folder's files with AddToCommand once it has listed it.
+// The caption reads "Status" until the command's first progress, then the
+// percentage done: of the current file, or of the whole command when it
+// holds several files.
 // The buttons set the stop flags the walks read (SetStopFlags shares the
 // walk's flags; without it the window keeps flags of its own). The engine's
 // OnProgress goes to RuzIveDareziProgress, which shows the count and turns a
@@ -46,14 +50,16 @@ public:
     // command's bytes in units of 1000 (total / 1000 rounded), the "Files" bar
     // its files, both from 0 (a download gives 0, 0).
     void BeginCommand(qint64 totalBytes, qint64 files) override;
+    // A download went into a folder: its files and bytes join the totals.
+    void AddToCommand(qint64 bytes, qint64 files) override;
     // A new file: the copy and destination lines as the walk words them
     // ("Copy: name" / "To: /remote/dir/name" or "Copy:name" / "To:/local/path"),
     // and its size, which sets SizeLabel and the current-file bar.
     void BeginFile(const QString& copyLine, const QString& toLine, qint64 size) override;
     // Bytes done of the current file, resume offset included. Flags untouched.
     void Progress(qint64 done) override;
-    // One file of an upload is over: size / 1000 (rounded down) is added to
-    // the "All" bar and 1 to the "Files" bar.
+    // One file is over: size / 1000 (rounded down) is added to the "All" bar
+    // and 1 to the "Files" bar.
     void FileDone(qint64 size) override;
     // The command is over: stops the animation and closes the window, which
     // resets it.
@@ -115,6 +121,9 @@ private:
     void Refresh();
     void SetBar(QProgressBar* bar, qint64 max, qint64 position);
     QString ReadTransferSpeed() const;
+    // The caption's figure: the current file's bar, or the whole command's
+    // share done when it holds several files.
+    int CaptionPercent() const;
 
     ISessionHost& m_host;
     QWidget* m_mainWindow = nullptr;
@@ -146,6 +155,8 @@ private:
     qint64 m_done = 0;
     qint64 m_barMax = 1;
     qint64 m_barPos = 0;
+    qint64 m_allBytes = 0;     // bytes of the command known so far
+    qint64 m_allDoneBytes = 0; // bytes of its files done
     qint64 m_allMax = 0;
     qint64 m_allPos = 0;
     qint64 m_filesMax = 0;

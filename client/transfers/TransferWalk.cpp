@@ -30,12 +30,6 @@ QString StripSlash(QString dir)
     return dir;
 }
 
-struct TRowSnap {
-    QString Caption;
-    bool IsFolder = false;
-    qint64 Size = 0;
-};
-
 } // namespace
 
 TTransferWalk::TTransferWalk(ISessionHost& host, TRemoteSession& session, QWidget* dialogParent)
@@ -50,7 +44,7 @@ void TTransferWalk::EngineProgress(qint64 count, bool& abort)
 {
     // Only a file of a running walk has progress to show (and to stop);
     // a list being read is not a transfer.
-    if (!m_transferring || m_host.RuzIveDarezi().DisplayFileFlag())
+    if (!m_fileRequest && (!m_transferring || m_host.RuzIveDarezi().DisplayFileFlag()))
         return;
     if (Progress)
         Progress->Progress(count);
@@ -140,6 +134,15 @@ bool TTransferWalk::DispatchAnswer(TOverwriteAnswer a, const std::function<bool(
     return false;
 }
 
+void TTransferWalk::CountDownloads(const QList<TRowSnap>& rows, qint64& bytes, qint64& files) const
+{
+    for (const TRowSnap& s : rows)
+        if (!s.IsFolder && ListingParser::IsSafeLocalName(s.Caption) && m_confirm->Passes(s.Caption)) {
+            bytes += qMax<qint64>(0, s.Size);
+            ++files;
+        }
+}
+
 bool TTransferWalk::ClimbTo(const QString& parent)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
@@ -195,6 +198,7 @@ bool TTransferWalk::UploadSelected(const QStringList& paths)
         Progress->BeginCommand(m_totalSize, m_fileCount);
     m_transferring = true;
     m_itemsDone.clear();
+    m_itemNames.clear();
     bool flag = false;
     for (const QString& p : folders) {
         m_itemOk = true;
@@ -363,9 +367,6 @@ bool TTransferWalk::DownloadSelected(const QList<int>& rows)
 void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& rows)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (Progress)
-        Progress->BeginCommand(0, 0);
-    m_transferring = true;
     const RemoteListModel& list = m_host.ServerFiles();
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
@@ -377,18 +378,29 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
         TRowSnap s{list.Caption(r), list.IsFolder(r), RemoteListModel::SizeValue(list.RowAt(r).Size)};
         (s.IsFolder ? folders : files) << s;
     }
+    // The bars count the selected files now and each folder's files once
+    // the walk has listed it.
+    qint64 bytes = 0, count = 0;
+    CountDownloads(files, bytes, count);
+    if (Progress)
+        Progress->BeginCommand(bytes, count);
+    m_transferring = true;
     m_itemsDone.clear();
+    m_itemNames.clear();
+    m_startFolder = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
     m_listMoved = false;
     bool flag = false;
     for (const TRowSnap& s : files) {
         m_itemOk = true;
         flag = DownloadFile(localFolder, flag, s.Size, s.Caption);
         m_itemsDone << (m_itemOk && !m_flags.StopAll);
+        m_itemNames.append({s.Caption, false});
     }
     for (const TRowSnap& s : folders) {
         m_itemOk = true;
         flag = DownloadFolder(localFolder, flag, s.Caption);
         m_itemsDone << (m_itemOk && !m_flags.StopAll);
+        m_itemNames.append({s.Caption, true});
     }
     // The list shows a subfolder's rows since the walk went down; the folder
     // the walk started in is read once now.
@@ -456,6 +468,8 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
     }
     if (!ok)
         Failed();
+    if (Progress)
+        Progress->FileDone(size);
     return flag;
 }
 
@@ -502,6 +516,11 @@ bool TTransferWalk::DownloadFolder(const QString& localFolder, bool flag, const 
     QList<TRowSnap> rows;
     for (int r = 0; r < list.RowCount(); ++r)
         rows << TRowSnap{list.Caption(r), list.IsFolder(r), RemoteListModel::SizeValue(list.RowAt(r).Size)};
+    if (Progress) {
+        qint64 bytes = 0, count = 0;
+        CountDownloads(rows, bytes, count);
+        Progress->AddToCommand(bytes, count);
+    }
     for (const TRowSnap& s : rows) {
         if (s.IsFolder)
             flag = DownloadFolder(newLocal, flag, s.Caption);
@@ -516,34 +535,87 @@ bool TTransferWalk::DownloadFolder(const QString& localFolder, bool flag, const 
 }
 
 // ---------------------------------------------------------------------------
-// Remote delete for "Move from server"
+// After "Move from server" came down
 
-bool TTransferWalk::DeleteRemote(const QString& name, bool isFolder)
+QList<int> TTransferWalk::RowsCameDown() const
+{
+    QList<int> rows;
+    const TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (StripSlash(ftp.HostDirName()) != StripSlash(m_startFolder)) {
+        if (!m_itemNames.isEmpty())
+            m_host.Log("The list no longer shows " + m_startFolder + "; nothing is deleted on the server");
+        return rows;
+    }
+    const RemoteListModel& list = m_host.ServerFiles();
+    for (int r = 0; r < list.RowCount(); ++r)
+        for (int i = 0; i < m_itemNames.size() && i < m_itemsDone.size(); ++i)
+            if (m_itemsDone[i] && m_itemNames[i].first == list.Caption(r)
+                && m_itemNames[i].second == list.IsFolder(r)) {
+                rows << r;
+                break;
+            }
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Transfers for callers outside the walks
+
+bool TTransferWalk::BeginTransfers(qint64 totalBytes, qint64 files)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+    if (m_transferring || !ftp.Connected() || !ftp.CheckReady())
         return false;
-    if (!isFolder) {
-        ftp.SetHostFileName(name);
-        return m_session.CommandHelper(ftp.Dele());
+    m_flags = {};
+    if (Progress)
+        Progress->BeginCommand(totalBytes, files);
+    m_transferring = true;
+    return true;
+}
+
+void TTransferWalk::EndTransfers()
+{
+    if (!m_transferring)
+        return;
+    m_transferring = false;
+    if (Progress)
+        Progress->EndCommand();
+}
+
+bool TTransferWalk::TransferFile(const TFileTransfer& t)
+{
+    // Alone, one file is a command of its own.
+    if (!m_transferring) {
+        if (!BeginTransfers(0, 0))
+            return false;
+        const bool ok = TransferFile(t);
+        EndTransfers();
+        return ok;
     }
-    const QString parent = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
-    const QString target = JoinRemote(name);
-    if (!m_session.EnterFolderChecked(target)) {
-        m_host.Log("Folder " + target + " could not be entered; not deleted");
-        ReturnRemoteTo(parent);
+    if (m_flags.StopAll)
         return false;
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const bool up = t.Direction == TFileTransfer::tdUpload;
+    qint64 size = t.Size;
+    if (size < 0)
+        size = up && QFileInfo(t.LocalPath).isFile() ? QFileInfo(t.LocalPath).size() : 0;
+    if (Progress) {
+        if (up)
+            Progress->BeginFile("Copy: " + QFileInfo(t.LocalPath).fileName(),
+                                "To: " + WithSlash(ftp.HostDirName()) + t.RemoteName, size);
+        else
+            Progress->BeginFile("Copy:" + t.RemoteName, "To:" + t.LocalPath, size);
     }
-    m_session.ReadList();
-    const RemoteListModel& list = m_host.ServerFiles();
-    QList<TRowSnap> rows;
-    for (int r = 0; r < list.RowCount(); ++r)
-        rows << TRowSnap{list.Caption(r), list.IsFolder(r), 0};
-    bool all = true;
-    for (const TRowSnap& s : rows)
-        all = DeleteRemote(s.Caption, s.IsFolder) && all;
-    if (!ReturnRemoteTo(parent))
-        return false;
-    ftp.SetHostFileName(name);
-    return m_session.CommandHelper(ftp.Rmd()) && all;
+    ftp.SetLocalFileName(t.LocalPath);
+    ftp.SetHostFileName(t.RemoteName);
+    m_fileRequest = true;
+    bool ok = false;
+    if (up)
+        ok = t.Resume ? ftp.Append() : ftp.Put();
+    else
+        ok = t.Resume ? ftp.RestGet() : ftp.Get();
+    m_fileRequest = false;
+    m_session.CommandHelper(ok);
+    if (Progress)
+        Progress->FileDone(size);
+    return ok;
 }

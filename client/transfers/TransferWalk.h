@@ -16,6 +16,8 @@
 // listed name that is not a safe local name is skipped with a line in the
 // log, so a download never writes outside the folder it means.
 
+#include "SessionHost.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,6 @@
 #include <functional>
 #include <memory>
 
-class ISessionHost;
 class TRemoteSession;
 class TMessageBForm;
 enum TOverwriteAnswer : int;
@@ -37,14 +38,17 @@ enum TNameCase { ncNoCase, ncUpperCase, ncLowerCase };
 class ITransferProgress {
 public:
     virtual ~ITransferProgress() = default;
-    // A command starts: show the window and start the animation. An upload
-    // gives its totals for the "All" and "Files" bars; a download gives 0, 0.
+    // A command starts: show the window and start the animation, with the
+    // totals known so far for the "All" and "Files" bars.
     virtual void BeginCommand(qint64 totalBytes, qint64 files) = 0;
+    // More of the command became known (a download lists a folder it went
+    // into): the "All" and "Files" bars count these too.
+    virtual void AddToCommand(qint64 bytes, qint64 files) = 0;
     // A file starts: the copy line, the destination line and the size.
     virtual void BeginFile(const QString& copyLine, const QString& toLine, qint64 size) = 0;
     // Bytes done of the running file (resume offset included).
     virtual void Progress(qint64 done) = 0;
-    // A file of an upload is done (its size goes to the "All" bar, 1 to "Files").
+    // A file is done (its size goes to the "All" bar, 1 to "Files").
     virtual void FileDone(qint64 size) = 0;
     // The command ends: stop the animation and close the window.
     virtual void EndCommand() = 0;
@@ -103,12 +107,30 @@ public:
     // it was transferred (nothing failed, skipped, filtered out or stopped).
     // "Move to/from server" deletes only those.
     const QList<bool>& ItemsDone() const { return m_itemsDone; }
+    // After a download: the rows of the remote list that are the entries
+    // which came down completely, for "Move from server" to delete. Empty
+    // when the list no longer shows the folder the download started in.
+    QList<int> RowsCameDown() const;
 
-    // Deletes a file or, recursively, a folder of the current remote folder;
-    // false when anything of it stayed. The walk checks every folder it enters.
-    bool DeleteRemote(const QString& name, bool isFolder);
+    // Transfers for callers outside the walks (the contract of
+    // ISessionHost::BeginTransfers, which the main window hands on here).
+    // BeginTransfers refuses while the engine is not ready or another
+    // transfer command runs. Between Begin and End, UploadFile and
+    // DownloadFile may be called as well.
+    bool BeginTransfers(qint64 totalBytes, qint64 files);
+    bool TransferFile(const TFileTransfer& transfer);
+    void EndTransfers();
+    bool TransfersRunning() const { return m_transferring; }
 
 private:
+    struct TRowSnap {
+        QString Caption;
+        bool IsFolder = false;
+        qint64 Size = 0;
+    };
+    // The files among `rows` a download will fetch (safe names that pass the
+    // filter), added to bytes and files.
+    void CountDownloads(const QList<TRowSnap>& rows, qint64& bytes, qint64& files) const;
     bool RemoteHasCaption(const QString& caption) const;
     QString JoinRemote(const QString& name) const;
     bool ReturnRemoteTo(const QString& dir);
@@ -130,5 +152,8 @@ private:
     qint64 m_fileCount = 0;
     bool m_itemOk = true;
     QList<bool> m_itemsDone;
+    QList<std::pair<QString, bool>> m_itemNames; // caption, folder: what m_itemsDone speaks of
+    QString m_startFolder;                       // remote folder a download started in
+    bool m_fileRequest = false; // a TransferFile request runs: its progress is shown whatever the engine's mode
     QStringList m_localChain; // canonical local folders being uploaded, to stop link loops
 };

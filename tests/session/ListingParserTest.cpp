@@ -126,6 +126,15 @@ void ExpectEntry(const RemoteEntry& got, const RemoteEntry& want, const char* wh
     EXPECT_EQ(got.Permissions, want.Permissions) << what;
     EXPECT_EQ(got.Owner, want.Owner) << what;
     EXPECT_EQ(got.Group, want.Group) << what;
+    EXPECT_EQ(got.IsLink, want.IsLink) << what;
+    EXPECT_EQ(got.LinkTarget, want.LinkTarget) << what;
+}
+
+RemoteEntry Link(RemoteEntry e, const char* target)
+{
+    e.IsLink = true;
+    e.LinkTarget = QString::fromUtf8(target);
+    return e;
 }
 
 TEST(ListingParserTest, MainWindowLines)
@@ -149,9 +158,25 @@ TEST(ListingParserTest, MainWindowLines)
          Entry("file.txt", false, "123456", "Jan 01 2020", "-rw-r--r--")},
         {"word 1 empty sets no size or date", longWord, 0, true,
          Entry("name", true, "", "", "dxxxxxxxxx")},
-        {"link line goes to the fixed columns",
+        {"link line of a UNIX server",
          QStringLiteral("lrwxrwxrwx   1 root     root           7 Jan  1 12:00 link -> target"), 0, true,
+         Link(Entry("link", true, "7", "Jan 1 12:00", "lrwxrwxrwx", "root", "root"), "target")},
+        {"short link line", QStringLiteral("lrwxrwxrwx 1 0 0 7 Jan 01 2020 bin -> usr/bin"), stUnix, true,
+         Link(Entry("bin", true, "7", "Jan 01 2020", "lrwxrwxrwx", "0", "0"), "usr/bin")},
+        {"link with spaces and an arrow in its name",
+         QStringLiteral("lrwxrwxrwx 1 u g 9 Jan 01 2020 my a->b -> /srv/x y"), 0, true,
+         Link(Entry("my a->b", true, "9", "Jan 01 2020", "lrwxrwxrwx", "u", "g"), "/srv/x y")},
+        {"link without a group column", QStringLiteral("lrwxrwxrwx 1 u 9 Jan 01 2020 bin -> usr/bin"), 0, true,
+         Link(Entry("bin", true, "Error", "Error", "lrwxrwxrwx"), "usr/bin")},
+        {"link named dot", QStringLiteral("lrwxrwxrwx 1 u g 1 Jan 01 2020 . -> /"), 0, false, {}},
+        {"link named dot-dot", QStringLiteral("lrwxrwxrwx 1 u g 1 Jan 01 2020 .. -> /etc"), 0, false, {}},
+        {"link whose name holds a slash", QStringLiteral("lrwxrwxrwx 1 u g 1 Jan 01 2020 a/b -> /etc"), 0, false, {}},
+        {"link line of a VMS server stays with the fixed columns",
+         QStringLiteral("lrwxrwxrwx   1 root     root           7 Jan  1 12:00 link -> target"), stVms, true,
          Entry("7 Jan  1 12:00 link -> target", false, "", "lrwxrwxrwx   1 ro")},
+        {"a line starting with l that is no link keeps the fixed columns",
+         QStringLiteral("listing of something else, long enough to reach a name"), 0, true,
+         Entry("to reach a name", false, "ng enough", "listing of someth")},
         {"fixed-column folder", dirLine, 0, true, Entry("Docs", true, "", "01-02-03  04:05PM")},
         {"fixed-column file", fileLine, 0, true, Entry("report 1.txt", false, "12345", "01-02-03  04:05PM")},
         {"total line", QStringLiteral("total 12"), 0, false, {}},
@@ -184,6 +209,8 @@ TEST(ListingParserTest, TaskWindowParsesEveryLineByServerType)
         QStringLiteral("lrwxrwxrwx   1 root     root           7 Jan  1 12:00 link -> target"), 0, e));
     EXPECT_EQ(e.Name, QStringLiteral("link"));
     EXPECT_TRUE(e.IsFolder);
+    ASSERT_TRUE(parser.ParseByServerType(QStringLiteral("lrwxrwxrwx 1 0 0 7 Jan 01 2020 bin -> usr/bin"), 0, e));
+    EXPECT_EQ(e.Name, QStringLiteral("bin")); // the link's name, not its target's last word
     ASSERT_TRUE(parser.ParseByServerType(QStringLiteral("drwxr-xr-x   2 user group 4096 Jan  1 12:00 ."), 2, e));
     EXPECT_EQ(e.Name, QStringLiteral("."));
     EXPECT_TRUE(parser.ParseByServerType(QStringLiteral("f-w-r--r-- 1 u g 1 Jan 1 x"), 3, e));

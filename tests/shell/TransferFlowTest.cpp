@@ -3,6 +3,7 @@
 // a remote file, the name case commands, against pyftpdlib.
 
 #include "MainFlowFixture.h"
+#include "MessageBForm.h"
 #include "TransferWalk.h"
 
 #include <QDirIterator>
@@ -217,15 +218,49 @@ TEST_F(TransferFlowTest, MoveToServerAndMoveFromServer)
     EXPECT_FALSE(QFile::exists(src.path() + "/a.bin"));
     EXPECT_FALSE(QFile::exists(src.path() + "/Sub"));
 
+    // Move from server: c.txt is skipped in the overwrite dialog, so it is
+    // not complete and stays out of the delete, which is the delete command
+    // with its question and its extension filter.
+    Put(server.Root() + "/c.txt", "server c");
+    Put(dst.path() + "/c.txt", "local c");
     W().SetLocalFolder(dst.path());
-    ASSERT_TRUE(PumpUntil([&] { return RowOf("Sub") >= 0 && RowOf("a.bin") >= 0; }, 5000));
-    W().SelectRemoteRows({RowOf("Sub"), RowOf("a.bin")});
-    Prompt.AnswerDialog(true);     // the confirmation
-    Prompt.AnswerMessage(mrYes);   // delete on the server
+    A("GetDirAction")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Sub") >= 0 && RowOf("a.bin") >= 0 && RowOf("c.txt") >= 0; }, 5000));
+    const QByteArray aBytes = ReadBytes(server.Root() + "/a.bin");
+    ASSERT_EQ(aBytes.size(), 3000);
+    W().SelectRemoteRows({RowOf("Sub"), RowOf("a.bin"), RowOf("c.txt")});
+    Prompt.AnswerDialog(true); // the download's confirmation
+    Prompt.AnswerDialog(true, {{TMessageBForm::ButtonName(oaSkip), true}});
+    Prompt.AnswerDialog(true, {{"cbUploadOnly", true}, {"edFileTypes", ".bin"}});
     A("acMoveDown")->trigger();
     EXPECT_EQ(ReadBytes(dst.path() + "/Sub/b.txt"), QByteArray("bee"));
-    EXPECT_TRUE(QFile::exists(dst.path() + "/a.bin"));
+    EXPECT_EQ(ReadBytes(dst.path() + "/a.bin"), aBytes);
+    EXPECT_EQ(ReadBytes(dst.path() + "/c.txt"), QByteArray("local c"));
+    ASSERT_EQ(Prompt.Asked.size(), 6); // after connect and Move to server: 3 for this command
+    EXPECT_QEQ(Prompt.Asked.last().Caption, "ConfirmDeleteForm");
+    auto* question = Child<QLabel>(Window.get(), "StaticText");
+    ASSERT_NE(question, nullptr);
+    EXPECT_QEQ(question->text(), "Do you really want to delete the selected file or directory (2 files)");
     EXPECT_FALSE(QFile::exists(server.Root() + "/a.bin"));
+    EXPECT_EQ(ReadBytes(server.Root() + "/Sub/b.txt"), QByteArray("bee")); // not a .bin
+    EXPECT_EQ(ReadBytes(server.Root() + "/c.txt"), QByteArray("server c"));
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+
+    // Without the filter the folder goes with everything in it; answering
+    // "No" to the question would have kept it.
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Sub") >= 0; }, 5000));
+    W().SelectRemoteRows({RowOf("Sub")});
+    Prompt.AnswerDialog(true);
+    Prompt.AnswerDialog(true, {{TMessageBForm::ButtonName(oaOverwrite), true}});
+    Prompt.AnswerDialog(false);
+    A("acMoveDown")->trigger();
+    EXPECT_TRUE(QFile::exists(server.Root() + "/Sub/b.txt"));
+    W().SelectRemoteRows({RowOf("Sub")});
+    Prompt.AnswerDialog(true);
+    Prompt.AnswerDialog(true, {{TMessageBForm::ButtonName(oaOverwrite), true}});
+    Prompt.AnswerDialog(true);
+    A("acMoveDown")->trigger();
     EXPECT_FALSE(QFile::exists(server.Root() + "/Sub"));
+    EXPECT_QEQ(Names(), QStringList{"c.txt"});
     EXPECT_EQ(Prompt.Unanswered(), 0);
 }

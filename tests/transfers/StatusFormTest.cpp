@@ -463,13 +463,71 @@ TEST_F(StatusFormTest, UploadBarsCountBytesAndFiles)
         EXPECT_EQ(Bar("AllFilesProgress")->value(), units);
         EXPECT_EQ(Bar("FilesProgress")->value(), ++files);
     }
-    // A download has no totals: the bars stay empty, never busy indicators.
+    // A command without totals: the bars stay empty, never busy indicators.
     Form->EndCommand();
     Form->BeginCommand(0, 0);
     for (const char* name : {"AllFilesProgress", "FilesProgress"}) {
         EXPECT_GT(Bar(name)->maximum(), 0) << name;
         EXPECT_EQ(Bar(name)->value(), 0) << name;
     }
+}
+
+// A folder download learns its files as it lists folders: the bars grow with
+// them and fill as the files come down.
+TEST_F(StatusFormTest, DownloadBarsGrowWithEachListedFolder)
+{
+    Form->BeginCommand(4000, 1);
+    Form->BeginFile("Copy:a", "To:/tmp/a", 4000);
+    Clock.Advance(1000);
+    Form->Progress(2500);
+    EXPECT_EQ(Bar("AllFilesProgress")->value(), 2); // moves with the running file
+    Form->FileDone(4000);
+    Form->AddToCommand(6000, 2);
+    EXPECT_EQ(Bar("AllFilesProgress")->maximum(), 10);
+    EXPECT_EQ(Bar("AllFilesProgress")->value(), 4);
+    EXPECT_EQ(Bar("FilesProgress")->maximum(), 3);
+    EXPECT_EQ(Bar("FilesProgress")->value(), 1);
+    for (const char* f : {"b", "c"}) {
+        Form->BeginFile(QString("Copy:") + f, QString("To:/tmp/") + f, 3000);
+        Form->FileDone(3000);
+    }
+    EXPECT_EQ(Bar("AllFilesProgress")->value(), 10);
+    EXPECT_EQ(Bar("FilesProgress")->value(), 3);
+}
+
+// The caption: "Status" when a command starts, whatever the command before
+// left; the current file's share for one file; the whole command's share
+// when it holds several, so small files do not read "100%" from the first.
+TEST_F(StatusFormTest, CaptionTellsTheShareOfTheCommandDone)
+{
+    Form->BeginCommand(0, 0);
+    Form->BeginFile("Copy:a", "To:/tmp/a", 2000);
+    Clock.Advance(1000);
+    Form->Progress(2000);
+    EXPECT_EQ(Form->windowTitle(), QString("100% copying"));
+    Form->EndCommand();
+
+    Form->BeginCommand(4000, 4);
+    EXPECT_EQ(Form->windowTitle(), QString("Status"));
+    Form->BeginFile("Copy:a", "To:/tmp/a", 1000);
+    Clock.Advance(1000);
+    Form->Progress(1000);
+    EXPECT_EQ(Form->windowTitle(), QString("25% copying"));
+    Form->FileDone(1000);
+    Form->BeginFile("Copy:b", "To:/tmp/b", 1000);
+    Clock.Advance(1000);
+    Form->Progress(500);
+    EXPECT_EQ(Form->windowTitle(), QString("38% copying")); // 1500 of 4000, 37.5 to the even 38
+    Form->EndCommand();
+
+    // Files of unknown size: the share of files done.
+    Form->BeginCommand(0, 4);
+    Form->BeginFile("Copy:a", "To:/tmp/a", 0);
+    Form->FileDone(0);
+    Form->BeginFile("Copy:b", "To:/tmp/b", 0);
+    Clock.Advance(1000);
+    Form->Progress(10);
+    EXPECT_EQ(Form->windowTitle(), QString("25% copying"));
 }
 
 TEST_F(StatusFormTest, CloseStatusSetting)

@@ -29,6 +29,21 @@ int DialogsAsked(const TScriptedPrompt& p, const QString& name)
     return n;
 }
 
+// What a walk tells the status window, as lines.
+struct TProgressRecorder : ITransferProgress {
+    QList<qint64> Seen; // progress counts
+    QStringList Calls;
+    void BeginCommand(qint64 bytes, qint64 files) override { Calls << QString("begin %1 %2").arg(bytes).arg(files); }
+    void AddToCommand(qint64 bytes, qint64 files) override { Calls << QString("add %1 %2").arg(bytes).arg(files); }
+    void BeginFile(const QString& copy, const QString&, qint64 size) override
+    {
+        Calls << QString("file %1 %2").arg(copy).arg(size);
+    }
+    void Progress(qint64 done) override { Seen << done; }
+    void FileDone(qint64 size) override { Calls << QString("done %1").arg(size); }
+    void EndCommand() override { Calls << "end"; }
+};
+
 class PyWalkTest : public PyFtpdTest {
 protected:
     bool ConnectHost(WalkHost& h) { return h.Connect(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password()); }
@@ -244,7 +259,9 @@ TEST_F(PyWalkTest, CancelledConfirmationTransfersNothing)
     EXPECT_FALSE(h.Sounds.contains("TransferSound"));
 }
 
-TEST_F(PyWalkTest, MoveFromServerDeletesOnlyWhatCameDown)
+// "Move from server" hands to the delete command only the rows of entries
+// that came down completely, found again by name in the re-read list.
+TEST_F(PyWalkTest, RowsCameDownAreTheCompleteItemsOnly)
 {
     MakeTree(Server.Root());
     WriteFile(LocalDir.path() + "/Notes.txt", "keep me");
@@ -253,33 +270,18 @@ TEST_F(PyWalkTest, MoveFromServerDeletesOnlyWhatCameDown)
     ASSERT_TRUE(ConnectHost(h));
     h.Prompter.AnswerDialog(true);
     h.Prompter.AnswerDialog(true, Press(oaSkip)); // Notes.txt exists locally
-    const QList<int> rows = h.Rows({"Docs", "Notes.txt", "top.bin"});
-    QList<int> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
+    ASSERT_TRUE(h.Walk->DownloadSelected(h.Rows({"Docs", "Notes.txt", "top.bin"})));
     QStringList names;
-    QList<bool> folders;
-    for (int r : sorted) {
+    for (int r : h.Walk->RowsCameDown())
         names << h.List.Caption(r);
-        folders << h.List.IsFolder(r);
-    }
-    ASSERT_TRUE(h.Walk->DownloadSelected(rows));
-    // Files come first in the results, then folders.
-    QStringList order;
-    for (int i = 0; i < names.size(); ++i)
-        if (!folders[i])
-            order << names[i];
-    for (int i = 0; i < names.size(); ++i)
-        if (folders[i])
-            order << names[i];
-    const QList<bool> done = h.Walk->ItemsDone();
-    ASSERT_EQ(done.size(), order.size());
-    for (int i = 0; i < order.size(); ++i)
-        if (done[i]) {
-            EXPECT_TRUE(h.Walk->DeleteRemote(order[i], order[i] == "Docs")) << S(order[i]);
-        }
-    EXPECT_EQ(S(TreeOf(Server.Root()).keys()), S((QStringList{"Empty/", "Notes.txt"})));
+    names.sort();
+    EXPECT_EQ(S(names), S(QStringList{"Docs", "top.bin"}));
     EXPECT_EQ(ReadFile(LocalDir.path() + "/Notes.txt"), "keep me");
     EXPECT_EQ(ReadFile(LocalDir.path() + "/Docs/Sub/big.bin"), RandomBytes(300001, 2));
+
+    // A list that shows another folder than the download's gives nothing.
+    h.Session->GoPath("/Docs");
+    EXPECT_TRUE(h.Walk->RowsCameDown().isEmpty());
 }
 
 // A server that lists names reaching outside the folder, a folder it will
@@ -441,14 +443,7 @@ TEST(FakeWalkTest, StoppedFileIsAFailure)
 TEST_F(PyWalkTest, ListingProgressStaysOutOfTheStatusWindow)
 {
     MakeTree(Server.Root());
-    struct Recorder : ITransferProgress {
-        QList<qint64> Seen;
-        void BeginCommand(qint64, qint64) override {}
-        void BeginFile(const QString&, const QString&, qint64) override {}
-        void Progress(qint64 done) override { Seen << done; }
-        void FileDone(qint64) override {}
-        void EndCommand() override {}
-    } recorder;
+    TProgressRecorder recorder;
     WalkHost h;
     h.Local = LocalDir.path();
     h.Walk->Progress = &recorder;
@@ -467,4 +462,41 @@ TEST_F(PyWalkTest, ListingProgressStaysOutOfTheStatusWindow)
     recorder.Seen.clear();
     h.Session->ReadList();
     EXPECT_TRUE(recorder.Seen.isEmpty());
+}
+
+// The "All" and "Files" bars of a folder download: the selected files count
+// from the start, each folder's files once the walk has listed them, and
+// every file that came down counts as done, so the bars end full.
+TEST_F(PyWalkTest, FolderDownloadCountsEveryFileForTheBars)
+{
+    MakeTree(Server.Root());
+    TProgressRecorder recorder;
+    WalkHost h;
+    h.Local = LocalDir.path();
+    h.Walk->Progress = &recorder;
+    ASSERT_TRUE(ConnectHost(h));
+    h.Prompter.AnswerDialog(true);
+    ASSERT_TRUE(h.Walk->DownloadSelected(h.AllRows()));
+    EXPECT_EQ(TreeOf(LocalDir.path()), TreeOf(Server.Root()));
+
+    ASSERT_FALSE(recorder.Calls.isEmpty());
+    EXPECT_EQ(S(recorder.Calls.first()), "begin 70020 2"); // Notes.txt and top.bin
+    qint64 known = 0, knownFiles = 0, done = 0, doneFiles = 0;
+    for (const QString& c : recorder.Calls) {
+        const QStringList w = c.split(' ');
+        if (w[0] == "begin" || w[0] == "add") {
+            EXPECT_EQ(doneFiles <= knownFiles, true) << S(c);
+            known += w[1].toLongLong();
+            knownFiles += w[2].toLongLong();
+        } else if (w[0] == "done") {
+            done += w[1].toLongLong();
+            ++doneFiles;
+            EXPECT_LE(doneFiles, knownFiles) << "a file done before it was counted";
+        }
+    }
+    EXPECT_EQ(known, 70020 + 5 + 300001);
+    EXPECT_EQ(knownFiles, 4);
+    EXPECT_EQ(done, known);
+    EXPECT_EQ(doneFiles, 4);
+    EXPECT_EQ(S(recorder.Calls.last()), "end");
 }
