@@ -19,7 +19,15 @@ configure_file(packaging/changelog ${pkg_gen}/changelog @ONLY)
 add_custom_command(OUTPUT ${pkg_gen}/changelog.gz
   COMMAND gzip -9nc ${pkg_gen}/changelog > ${pkg_gen}/changelog.gz
   DEPENDS ${pkg_gen}/changelog)
-add_custom_target(package_changelog ALL DEPENDS ${pkg_gen}/changelog.gz)
+set(pkg_docs ${pkg_gen}/changelog.gz)
+foreach(page rovevu.1 rovevu-htmleditor.1)
+  add_custom_command(OUTPUT ${pkg_gen}/${page}.gz
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/${page} > ${pkg_gen}/${page}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${page})
+  list(APPEND pkg_docs ${pkg_gen}/${page}.gz)
+  install(FILES ${pkg_gen}/${page}.gz DESTINATION share/man/man1 COMPONENT rovevu)
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${pkg_docs})
 install(FILES ${pkg_gen}/com.zaz.RovEVU.metainfo.xml DESTINATION share/metainfo COMPONENT rovevu)
 install(FILES ${pkg_gen}/changelog.gz packaging/copyright DESTINATION share/doc/rovevu COMPONENT rovevu)
 
@@ -29,11 +37,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Zaz)
 set(CPACK_PACKAGE_CONTACT "RovEVU developers <rovevu@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pane FTP client")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "two-pane FTP client
- A desktop FTP client with the local folder on the left and the server's
- folder on the right. It keeps a tree of servers, moves files and whole
- folder trees both ways with resume, and offers projects, a scheduler for
- unattended transfers and a small HTML editor.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop FTP client with the local folder on the left and the server's
+folder on the right. It keeps a tree of servers, moves files and whole
+folder trees both ways with resume, and offers projects, a scheduler for
+unattended transfers and a small HTML editor.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -79,78 +79,6 @@ QByteArray ArchiveBytes(const QString& name)
     return out;
 }
 
-QStringList FilesUnder(const QString& root)
-{
-    QStringList files;
-    for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-// Starts the installed client on a private X server and waits for its
-// start-up log to end with "Loading OK".
-bool ClientReachesLoadingOk(const QString& folder, QString& why)
-{
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) {
-        why = "no Xvfb";
-        return false;
-    }
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    QString display;
-    QElapsedTimer t;
-    t.start();
-    while (display.isEmpty() && t.elapsed() < 15000 && server.waitForReadyRead(15000 - int(t.elapsed())))
-        display = QString::fromLatin1(server.readAllStandardOutput()).trimmed();
-    if (display.isEmpty()) {
-        why = "Xvfb gave no display";
-        server.kill();
-        server.waitForFinished(2000);
-        return false;
-    }
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + display);
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("ROVEVU_HOME");
-    client.setProcessEnvironment(env);
-    client.setWorkingDirectory(folder);
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(folder + "/RovEVU", {});
-    bool ok = false;
-    t.restart();
-    while (t.elapsed() < 60000 && client.state() != QProcess::NotRunning) {
-        if (ReadAll(folder + "/log.txt").contains("Loading OK")) {
-            ok = true;
-            break;
-        }
-        client.waitForFinished(200);
-    }
-    if (!ok)
-        why = "log.txt: " + QString::fromLocal8Bit(ReadAll(folder + "/log.txt")) +
-              " output: " + QString::fromLocal8Bit(client.readAll());
-    client.kill();
-    client.waitForFinished(5000);
-    server.terminate();
-    if (!server.waitForFinished(5000)) {
-        server.kill();
-        server.waitForFinished(2000);
-    }
-    return ok;
-}
-
-bool DesktopFileValid(const QString& path, QString& report)
-{
-    const QString tool = QStandardPaths::findExecutable("desktop-file-validate");
-    if (tool.isEmpty()) {
-        report = "desktop-file-validate is missing";
-        return false;
-    }
-    return RunProgram(tool, {path}, &report) == 0 && !report.contains("error:");
-}
-
 } // namespace
 
 TEST(InstallFlow, InstallsRunsAndUninstallsKeepingTheUsersFiles)
@@ -199,7 +127,7 @@ TEST(InstallFlow, InstallsRunsAndUninstallsKeepingTheUsersFiles)
     EXPECT_EQ(InstallSettings::UninstallString(), dir + "/Install u");
 
     QString why;
-    EXPECT_TRUE(ClientReachesLoadingOk(dir, why)) << why.toStdString();
+    EXPECT_TRUE(ClientReachesLoadingOk(dir + "/RovEVU", dir + "/log.txt", why)) << why.toStdString();
 
     // Uninstall with the installed copy; a file of the user's stays.
     ASSERT_TRUE(WriteAll(dir + "/my notes.txt", "mine"));

@@ -56,3 +56,9 @@ QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
 // Runs a program; its exit code, or -1 when it did not finish; output in `out`.
 int RunProgram(const QString& program, const QStringList& args, QString* out = nullptr, int timeoutMs = 60000);
+QStringList FilesUnder(const QString& root); // relative paths, sorted
+// Starts `program` on a private X server (environment of the test, no
+// ROVEVU_HOME) and waits until `log` holds "Loading OK"; `why` tells otherwise.
+bool ClientReachesLoadingOk(const QString& program, const QString& log, QString& why);
+// desktop-file-validate without errors (hints and warnings allowed).
+bool DesktopFileValid(const QString& path, QString& report);

@@ -9,18 +9,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QStringList FilesUnder(const QString& root)
-{
-    QStringList files;
-    for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-        files << QDir(root).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-} // namespace
 
 TEST(Zipper, EntryNamesThatLeaveTheFolderAreRefused)
 {
