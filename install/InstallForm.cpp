@@ -226,7 +226,10 @@ TInstallForm::TInstallForm(QWidget* parent)
             m_exit->click();
     });
 
-    m_zipper.OnFilePercentDone = [this](TZipper&, int percent) { ZipperPercent(m_fileBar, percent); };
+    m_zipper.OnFilePercentDone = [this](TZipper& z, int percent) {
+        m_fileLabel->setText(z.CurrentName());
+        ZipperPercent(m_fileBar, percent);
+    };
     m_zipper.OnTotalPercentDone = [this](TZipper&, int percent) { ZipperPercent(m_totalBar, percent); };
 }
 
@@ -260,6 +263,8 @@ void TInstallForm::ShowPage(TPage page)
         m_pages[i]->setVisible(i == page);
     if (page == pgFolder)
         m_editDir->setFocus();
+    else if (page == pgWelcome)
+        m_next->setFocus();
 }
 
 void TInstallForm::showEvent(QShowEvent* event)

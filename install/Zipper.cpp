@@ -162,6 +162,7 @@ bool TZipper::UnZipTo(const QString& dir, const std::function<bool(const QString
         const QString& name = m_entries[i];
         if (!want(name))
             continue;
+        m_current = name;
         const QString target = QDir::cleanPath(root + '/' + QString(name).replace('\\', '/'));
         if (IsFolderEntry(name)) {
             if (!StaysInside(root, target))

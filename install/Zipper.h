@@ -33,6 +33,8 @@ public:
     QByteArray Peek(const QString& name, int count);
 
     QString ErrorText() const { return m_error; }
+    // The stored name of the entry being unpacked.
+    QString CurrentName() const { return m_current; }
 
     // True when a stored name stays inside the folder it is unpacked into.
     static bool IsSafeEntryName(const QString& name);
@@ -47,4 +49,5 @@ private:
     QString m_destDir;
     QStringList m_entries;
     QString m_error;
+    QString m_current;
 };
