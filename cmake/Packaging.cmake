@@ -5,7 +5,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS RovEVU DurEDADErudoz RUNTIME DESTINATION lib/rovevu COMPONENT rovevu)
-install(FILES ${ROVEVU_DATA_FILES} DESTINATION share/rovevu COMPONENT rovevu)
+if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/data)
+  install(DIRECTORY data/ DESTINATION share/rovevu COMPONENT rovevu)
+endif()
 install(PROGRAMS packaging/rovevu.sh DESTINATION bin RENAME rovevu COMPONENT rovevu)
 install(PROGRAMS packaging/rovevu-htmleditor.sh DESTINATION bin RENAME rovevu-htmleditor COMPONENT rovevu)
 install(FILES packaging/com.zaz.RovEVU.desktop packaging/com.zaz.DurEDADErudoz.desktop
