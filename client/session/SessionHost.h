@@ -107,7 +107,8 @@ public:
     // The upload command's own step for one local file, between
     // BeginTransfers and EndTransfers: name case, the overwrite dialog for a
     // name the remote list already shows, the apply-to-all flag handed from
-    // call to call (start with false). Returns the new flag.
+    // call to call (start with false). Returns the new flag. The main window
+    // takes a local folder too and uploads it as a folder tree.
     virtual bool UploadFile(bool applyToAll, const QString& localPath);
     // True once "Stop All" (or "Cancel" in the overwrite dialog) ended the
     // transfers begun last.

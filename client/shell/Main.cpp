@@ -2,6 +2,7 @@
 
 #include "AboutForm.h"
 #include "CaptionDlg.h"
+#include "CoolTrayIcon.h"
 #include "ShedulerUnit.h"
 #include "Autostart.h"
 #include "ConnWizardForm.h"
@@ -147,6 +148,8 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
 
     // The other windows live as long as the main window.
     m_captionDlg = new TCaptionDlg(this);
+    m_captionDlg->SetHost(this);
+    m_coolTrayIcon = new TCoolTrayIcon(*this);
     m_connectForm = new TConnectForm(this);
     m_easyForm = new TEasyForm(this);
     m_connWizardForm = new TConnWizardForm(this);
@@ -736,6 +739,7 @@ void TFTPMainForm::WireActions()
     on("FTPSchedulerAction", [this] {
         m_shedulerForm->show();
         m_shedulerForm->raise();
+        m_shedulerForm->activateWindow();
     });
     m_captionDlg->OnShowMain = [this] {
         showNormal();
@@ -747,6 +751,7 @@ void TFTPMainForm::WireActions()
     m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
     m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
+    m_optionForm->OnClosed = [this] { m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar()); };
 
     // Transfer type.
     on("AutoTransferAction", [this] { m_mode.Auto = true; });
@@ -1429,6 +1434,7 @@ void TFTPMainForm::LoadSettings()
     SetFieldChecked(m_optionForm, "AutoRunCB", s.ReadBool("Autorun", false));
     SetFieldChecked(m_optionForm, "PreviewFilesCB", s.ReadBool("PreviewFiles", true));
     SetFieldChecked(m_optionForm, "TrayBarCB", s.ReadBool("TrayBar", false));
+    m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar());
     SetFieldChecked(m_optionForm, "MinimizedCB", s.ReadBool("Minimized", false));
     SetFieldText(m_optionForm, "ConnectSound", s.ReadString("ConnectSound", "Connect.wav"));
     SetFieldText(m_optionForm, "DisconnectSound", s.ReadString("DisconnectSound", "disconnect.wav"));
@@ -1908,6 +1914,9 @@ bool TFTPMainForm::BeginTransfers(qint64 totalBytes, qint64 files) { return m_wa
 bool TFTPMainForm::TransferFile(const TFileTransfer& transfer) { return m_walk->TransferFile(transfer); }
 bool TFTPMainForm::UploadFile(bool applyToAll, const QString& localPath)
 {
+    // A folder goes up as a folder tree (the drop window hands folders too).
+    if (TTransferWalk::IsDirectory(localPath))
+        return m_walk->UploadFolder(applyToAll, localPath);
     return m_walk->UploadFile(applyToAll, localPath);
 }
 bool TFTPMainForm::TransfersStopped() const { return m_walk->Flags().StopAll; }

@@ -45,6 +45,7 @@ class TTipsOfDayForm;
 class TAboutForm;
 class TCustomizeToolbarForm;
 class TCaptionDlg;
+class TCoolTrayIcon;
 class TStatusForm;
 class TShedulerForm;
 class QTimer;
@@ -82,6 +83,7 @@ public:
     TEasyForm& EasyForm() { return *m_easyForm; }
     TOptionForm& OptionForm() { return *m_optionForm; }
     TCaptionDlg& CaptionDlg() { return *m_captionDlg; }
+    TCoolTrayIcon& CoolTrayIcon() { return *m_coolTrayIcon; }
     TShedulerForm& ShedulerForm() { return *m_shedulerForm; }
     QTimer& ScheduleTimer() { return *m_scheduleTimer; }
     void ScheduleTimerTimer();
@@ -222,6 +224,7 @@ private:
     TAboutForm* m_aboutForm = nullptr;
     TCustomizeToolbarForm* m_customizeForm = nullptr;
     TCaptionDlg* m_captionDlg = nullptr;
+    TCoolTrayIcon* m_coolTrayIcon = nullptr;
     TStatusForm* m_statusForm = nullptr;
     TLocalPaneOps* m_localOps = nullptr;
     TShedulerForm* m_shedulerForm = nullptr;
