@@ -10,6 +10,7 @@ PACKAGES=(
   python3 python3-pyftpdlib vsftpd
   curl lftp xvfb xauth
   xdg-utils shared-mime-info
+  dbus-daemon python3-dbusmock
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "DblClickChoice.h"
 #include "EasyForm.h"
 #include "FormFields.h"
+#include "InternetForm.h"
 #include "StatusForm.h"
 #include "Ftpcli.h"
 #include "ListingParser.h"
@@ -703,6 +704,7 @@ void TFTPMainForm::WireActions()
     on("QuickConnectAction", [this] { ConnectButtonClick(); });
     on("DisconnectAction", [this] { QuitButtonClick(); });
     on("AbortConnectionAction", [this] { AbortButtonClick(); });
+    TInternetForm::Attach(*this, *Action("InternetConnectAction"), *Action("InternetDisconnectAction"));
     on("ExitAction", [this] { close(); });
     on("ClearMessagesAction", [this] { Clearmessages1Click(); });
     on("SaveMessagesAction", [this] { Savemessages1Click(); });
