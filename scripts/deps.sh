@@ -11,6 +11,7 @@ PACKAGES=(
   curl lftp xvfb xauth
   xdg-utils shared-mime-info
   dbus-daemon python3-dbusmock
+  libzip-dev zip unzip libarchive-tools
 )
 
 missing=()
