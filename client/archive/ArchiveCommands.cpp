@@ -63,8 +63,9 @@ bool TArchiveCommands::Pack()
         return false;
     }
     const QString chosen = m_compress->ZIPDirectoryEdit()->text().trimmed();
+    // A relative folder is taken from the local pane's folder.
     const QString folder = m_compress->SaveArchiv()->isChecked() && !chosen.isEmpty()
-                               ? chosen
+                               ? QDir(m_local.LocalFolder()).absoluteFilePath(chosen)
                                : Platform::ProgramFile(QStringLiteral("Temp"));
     if (!QDir().mkpath(folder)) {
         Error("Cannot make folder " + folder);
@@ -110,7 +111,9 @@ bool TArchiveCommands::DownloadAndUnpack()
     }
 
     const bool keep = m_decompress->SaveArchiv()->isChecked();
-    const QString saveDir = m_decompress->ZIPDirectoryEdit()->text().trimmed();
+    QString saveDir = m_decompress->ZIPDirectoryEdit()->text().trimmed();
+    if (!saveDir.isEmpty())
+        saveDir = QDir(m_local.LocalFolder()).absoluteFilePath(saveDir);
     if (keep && !saveDir.isEmpty()) {
         if (!QDir().mkpath(saveDir)) {
             Error("Cannot make folder " + saveDir);

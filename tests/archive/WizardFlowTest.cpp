@@ -235,6 +235,31 @@ TEST_F(WizardFlowTest, DownloadAndDecompressUnpacksIntoTheChosenFolder)
     EXPECT_TRUE(Prompt.Asked.last().Text.contains("Wrong password")) << Prompt.Asked.last().Text.toStdString();
     EXPECT_TRUE(QDir(other.path()).isEmpty());
 
+    // A local file of that name is replaced only when the user says so, and
+    // one the command did not bring down is never deleted.
+    QTemporaryDir mine, mineOut;
+    WriteFile(mine.path() + "/m.txt", "mine");
+    {
+        TZipArchive zip;
+        ASSERT_TRUE(zip.Pack({mine.path() + "/m.txt"}, local.path() + "/remote.zip", ""));
+    }
+    const QByteArray own = ReadBytes(local.path() + "/remote.zip");
+    W().SetLocalFolder(local.path());
+    W().SelectRemoteRows({RowOf("remote.zip")});
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        wizard.DirectoryEdit1()->setText(mineOut.path());
+        Click(d, "NextButton");
+        wizard.PassEdit()->clear();
+        Click(d, "NextButton");
+        Click(d, "NextButton");
+        return d.result();
+    });
+    Prompt.AnswerMessage(mrOk); // download confirmation
+    Prompt.AnswerMessage(mrNo); // do not overwrite
+    A("DecompressAction")->trigger();
+    EXPECT_EQ(ReadBytes(local.path() + "/remote.zip"), own);
+    EXPECT_EQ(ReadBytes(mineOut.path() + "/m.txt"), "mine");
+
     // No remote item selected: said, no wizard.
     Prompt.Clear();
     W().SelectRemoteRows({});
