@@ -12,6 +12,7 @@ PACKAGES=(
   xdg-utils shared-mime-info
   dbus-daemon python3-dbusmock
   libzip-dev desktop-file-utils dpkg-dev fakeroot lintian file xdotool
+  zip unzip libarchive-tools
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "AboutForm.h"
+#include "ArchiveCommands.h"
 #include "CaptionDlg.h"
 #include "CoolTrayIcon.h"
 #include "ShedulerUnit.h"
@@ -191,6 +192,10 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     WireRemoteOps();
     WireFind();
     WireViewers();
+    // Compress and upload, download and decompress: the wizards belong to the window.
+    auto* archive = new TArchiveCommands(*this, *m_session, *this, this);
+    connect(Action("CompressAction"), &QAction::triggered, archive, [archive] { archive->CompressButtonClick(); });
+    connect(Action("DecompressAction"), &QAction::triggered, archive, [archive] { archive->DecompressButtonClick(); });
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };

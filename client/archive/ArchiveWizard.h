@@ -1,0 +1,70 @@
+#pragma once
+
+// What the two archive wizards share: the side picture "l.dat", four pages
+// of which one shows at a time (Panel1 .. Panel4), the buttons "<< Back",
+// "Next >>" (which reads "Finish" on the last page) and "Cancel", the
+// progress page with the file name and two bars, and running a ZIP job on a
+// worker thread while the window stays live.
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class TZipArchive;
+
+class TArchiveWizard : public QDialog {
+    Q_OBJECT
+public:
+    // "finished" only after the last page's "Finish".
+    bool Finished() const { return m_finished; }
+    // 0 (page 1) to 3 (page 4).
+    int CurrentPage() const;
+    bool Busy() const { return m_job != nullptr; }
+
+    virtual void NextButtonClick() = 0;
+    virtual void BackButtonClick() = 0;
+
+    // The job runs `work` on a worker thread; progress moves the label and
+    // the bars, the window stays live, Cancel stops the job. Returns what
+    // work returned; both bars are back at 0 afterwards.
+    bool RunJob(TZipArchive& zip, const std::function<bool(TZipArchive&)>& work);
+
+    QLabel* CompressFileLabel() const { return m_fileLabel; }
+    QProgressBar* CurrentFileBar() const { return m_currentBar; }
+    QProgressBar* AllFilesBar() const { return m_allBar; }
+
+    void reject() override;
+
+protected:
+    TArchiveWizard(const QString& objectName, const QString& caption, const QString& progressHeading,
+                   const QString& progressText, const QString& doneHeading, const QString& doneText,
+                   QWidget* parent);
+    void showEvent(QShowEvent* e) override;
+
+    // Layouts of pages 1 and 2, for the wizards' own fields.
+    QVBoxLayout* PageLayout(int index) const;
+    void ShowPage(int index);
+    void Finish();
+    // The bold heading at the top of a page.
+    static QLabel* Heading(const QString& text, QWidget* parent);
+    // A folder-selection dialog filling `edit`.
+    static void ChooseFolder(class QLineEdit* edit);
+
+private:
+    QLabel* m_picture;
+    QStackedWidget* m_pages;
+    QVBoxLayout* m_pageLayouts[2] = {};
+    QLabel* m_fileLabel;
+    QProgressBar* m_currentBar;
+    QProgressBar* m_allBar;
+    QPushButton* m_back;
+    QPushButton* m_next;
+    QPushButton* m_cancel;
+    TZipArchive* m_job = nullptr;
+    bool m_finished = false;
+};

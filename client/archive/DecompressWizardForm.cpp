@@ -1,0 +1,113 @@
+#include "DecompressWizardForm.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* Browse(const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(QStringLiteral("..."), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setFixedWidth(32);
+    return b;
+}
+} // namespace
+
+TDecompressWizardForm::TDecompressWizardForm(QWidget* parent)
+    : TArchiveWizard(QStringLiteral("DecompressWizardForm"), QStringLiteral("Decompression wizard"),
+                     QStringLiteral("Decompress. Please wait ..."), QStringLiteral("Decompressing file"),
+                     QStringLiteral("Complete"), QStringLiteral("Press finish."), parent)
+{
+    // Page 1: the folder to unpack into
+    QVBoxLayout* l1 = PageLayout(0);
+    QWidget* p1 = l1->parentWidget();
+    m_target = new QLineEdit(p1);
+    m_target->setObjectName(QStringLiteral("DirectoryEdit1"));
+    m_target->setPlaceholderText(QStringLiteral("the current local folder"));
+    auto* chooseTarget = Browse("SelectDirectoryBtn", p1);
+    l1->addWidget(Heading(QStringLiteral("Decompress archive to:"), p1));
+    l1->addSpacing(8);
+    l1->addWidget(new QLabel(QStringLiteral("Path"), p1));
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(m_target, 1);
+    row1->addWidget(chooseTarget);
+    l1->addLayout(row1);
+    l1->addStretch(1);
+
+    // Page 2: the downloaded archive and its password
+    QVBoxLayout* l2 = PageLayout(1);
+    QWidget* p2 = l2->parentWidget();
+    m_save = new QCheckBox(QStringLiteral("Save archive on local drive"), p2);
+    m_save->setObjectName(QStringLiteral("SaveArchiv"));
+    m_dir = new QLineEdit(p2);
+    m_dir->setObjectName(QStringLiteral("ZIPDirectoryEdit"));
+    m_dir->setEnabled(false);
+    auto* chooseDir = Browse("BitBtn2", p2);
+    chooseDir->setEnabled(false);
+    m_pass = new QLineEdit(p2);
+    m_pass->setObjectName(QStringLiteral("PassEdit"));
+    m_pass->setEchoMode(QLineEdit::Password);
+    l2->addWidget(Heading(QStringLiteral("ZIP file parameters:"), p2));
+    l2->addSpacing(8);
+    l2->addWidget(m_save);
+    l2->addWidget(new QLabel(QStringLiteral("Save to"), p2));
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(m_dir, 1);
+    row2->addWidget(chooseDir);
+    l2->addLayout(row2);
+    l2->addSpacing(8);
+    l2->addWidget(new QLabel(QStringLiteral("Password"), p2));
+    l2->addWidget(m_pass);
+    l2->addStretch(1);
+
+    connect(m_save, &QCheckBox::toggled, this, [this, chooseDir](bool on) {
+        m_dir->setEnabled(on);
+        chooseDir->setEnabled(on);
+    });
+    connect(chooseTarget, &QPushButton::clicked, this, [this] { SelectDirectoryBtnClick(); });
+    connect(chooseDir, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+}
+
+void TDecompressWizardForm::SelectDirectoryBtnClick() { ChooseFolder(m_target); }
+void TDecompressWizardForm::BitBtn2Click() { ChooseFolder(m_dir); }
+
+void TDecompressWizardForm::NextButtonClick()
+{
+    switch (CurrentPage()) {
+    case 0:
+        ShowPage(1);
+        break;
+    case 1: {
+        ShowPage(2);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const bool ok = OnDecompress ? OnDecompress() : false;
+        if (!isVisible())
+            return; // cancelled while it ran
+        ShowPage(ok ? 3 : 1);
+        break;
+    }
+    case 3:
+        Finish();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDecompressWizardForm::BackButtonClick()
+{
+    const int page = CurrentPage();
+    if (page >= 2)
+        ShowPage(1);
+    else if (page == 1)
+        ShowPage(0);
+}
