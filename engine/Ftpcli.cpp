@@ -19,8 +19,6 @@ namespace {
 
 constexpr qint64 DataRcvSize = 2048;
 constexpr qint64 DataSendSize = 1514;
-// The sending routine keeps at most this much queued on the data socket.
-constexpr qint64 SendHighWater = 1024 * 1024;
 
 constexpr int ExitReady = 0x52454459;
 constexpr int ExitTimer = 0x54494D45;
@@ -1661,52 +1659,43 @@ void TCustomFtpCli::SendData(int error)
         return;
     }
     m_inSend = true;
-    // Blocks are read and counted one at a time, with the progress check
-    // before each, but handed to the socket some 64 KiB at once: one write
-    // per block would cost the socket layer a copy and a call per 1,514 bytes.
-    constexpr qint64 StageSize = 43 * DataSendSize;
-    char stage[StageSize];
-    // Keep the socket fed: fill its queue, push it out, and go on while the
-    // system takes it all at once (no drained notification would follow).
-    for (;;) {
-        while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
-               && m_data->BufferedBytes() < SendHighWater) {
-            qint64 used = 0;
-            bool stop = false;
-            while (used + DataSendSize <= StageSize) {
-                if (ProgressCheck()) {
-                    m_inSend = false;
-                    return;
-                }
-                const qint64 n = m_stream->Read(stage + used, DataSendSize);
-                if (n < 0) {
-                    Display("! Error reading file");
-                    m_transferFailed = true;
-                    m_inSend = false;
-                    m_data->Abort();
-                    return;
-                }
-                if (n == 0) {
-                    m_eof = true;
-                    stop = true;
-                    break;
-                }
-                m_byteCount += n;
-                used += n;
-            }
-            if (used > 0)
-                m_data->Send(stage, used);
-            if (stop) {
+    // The file is read a stage of blocks at a time, straight into a buffer
+    // that lives as long as the component, and the blocks are counted one
+    // by one with the progress check before each; the stage then goes to the
+    // socket in one write. Sending goes on while the system takes all of it;
+    // the drained notification brings us back once it has room again.
+    constexpr qint64 StageSize = 173 * DataSendSize;
+    if (m_sendStage.size() != size_t(StageSize))
+        m_sendStage.assign(size_t(StageSize), 0);
+    char* stage = m_sendStage.data();
+    while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
+           && m_data->BufferedBytes() == 0) {
+        const qint64 got = m_stream->Read(stage, StageSize);
+        if (got < 0) {
+            Display("! Error reading file");
+            m_transferFailed = true;
+            m_inSend = false;
+            m_data->Abort();
+            return;
+        }
+        // One check per block, and one before the read that finds the end.
+        qint64 used = 0;
+        do {
+            if (ProgressCheck()) {
                 m_inSend = false;
-                m_data->Close();
                 return;
             }
+            const qint64 n = qMin(DataSendSize, got - used);
+            m_byteCount += n;
+            used += n;
+        } while (used < got);
+        if (got == 0) {
+            m_eof = true;
+            m_inSend = false;
+            m_data->Close();
+            return;
         }
-        if (!m_stream || m_eof || m_data->State() != wsConnected || !m_storAnswerRcvd || !m_dataSessionOpened)
-            break;
-        m_data->Flush();
-        if (m_data->State() != wsConnected || m_data->BufferedBytes() > TWSocket::SendLowWater)
-            break;
+        m_data->Send(stage, got);
     }
     m_inSend = false;
 }

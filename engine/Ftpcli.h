@@ -381,6 +381,7 @@ private:
     quint16 m_dataCloseError = 0;
     qint64 m_announcedSize = -1; // "(N bytes)" in the reply that opened a download
     QByteArray m_pendingLine;
+    std::vector<char> m_sendStage; // the upload's read-and-send buffer
     enum { EolUnknown, EolCrLf, EolLf } m_listingEol = EolUnknown;
 };
 

@@ -24,7 +24,8 @@ public:
 
     // Buffered write; false when the data could not be written.
     bool Write(const char* data, qint64 len);
-    // Buffered read; the count read, 0 at the end, -1 on failure.
+    // Buffered read; the count read, 0 at the end, -1 on failure. A read of
+    // 64 KiB or more goes straight into `data` when nothing is buffered.
     qint64 Read(char* data, qint64 len);
     // Writes what is buffered; false on failure.
     bool Flush();
