@@ -1331,32 +1331,47 @@ void TCustomFtpCli::DownloadPassiveConnected(int error)
 
 void TCustomFtpCli::DataReceive(int)
 {
-    char buf[DataRcvSize];
-    // Drain what the socket holds, one block at a time, with the progress
-    // check before every read.
+    // Drain what the socket holds a stage at a time into a buffer that lives
+    // as long as the component; each block of the stage is counted with the
+    // progress check before it, as if it were read on its own, and what was
+    // counted goes to the file in one write.
+    constexpr qint64 StageSize = 128 * DataRcvSize;
+    if (m_recvStage.size() != size_t(StageSize))
+        m_recvStage.assign(size_t(StageSize), 0);
+    char* stage = m_recvStage.data();
     while (m_data->State() == wsConnected || m_data->RcvdCount() > 0) {
-        if (m_data->RcvdCount() <= 0)
+        const qint64 avail = m_data->RcvdCount();
+        if (avail <= 0)
             return;
-        if (ProgressCheck())
-            return;
-        const qint64 len = m_data->Receive(buf, DataRcvSize);
-        if (len > 0) {
-            m_byteCount += len;
-            if (m_stream && !m_stream->Write(buf, len)) {
-                Display("! Error writing local file");
-                m_transferFailed = true;
+        const qint64 len = m_data->Receive(stage, qMin(avail, StageSize));
+        if (len <= 0) {
+            if (len < 0 && m_data->State() == wsConnected && m_data->LastError() != SockErr::WouldBlock) {
+                Display(QString("! Data: Receive error %1").arg(m_data->LastError()));
                 m_data->ShutDown(2);
-                return;
             }
+            return;
+        }
+        qint64 taken = 0;
+        bool aborted = false;
+        while (taken < len) {
+            if (ProgressCheck()) {
+                aborted = true;
+                break;
+            }
+            const qint64 n = qMin(DataRcvSize, len - taken);
+            m_byteCount += n;
             if (m_displayFileFlag)
-                DeliverListing(buf, len);
-            continue;
+                DeliverListing(stage + taken, n);
+            taken += n;
         }
-        if (len < 0 && m_data->State() == wsConnected && m_data->LastError() != SockErr::WouldBlock) {
-            Display(QString("! Data: Receive error %1").arg(m_data->LastError()));
+        if (taken > 0 && m_stream && !m_stream->Write(stage, taken)) {
+            Display("! Error writing local file");
+            m_transferFailed = true;
             m_data->ShutDown(2);
+            return;
         }
-        return;
+        if (aborted)
+            return;
     }
 }
 

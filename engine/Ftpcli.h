@@ -382,6 +382,7 @@ private:
     qint64 m_announcedSize = -1; // "(N bytes)" in the reply that opened a download
     QByteArray m_pendingLine;
     std::vector<char> m_sendStage; // the upload's read-and-send buffer
+    std::vector<char> m_recvStage; // the download's receive-and-write buffer
     enum { EolUnknown, EolCrLf, EolLf } m_listingEol = EolUnknown;
 };
 

@@ -102,10 +102,10 @@ bool TLocalStream::Write(const char* data, qint64 len)
 {
     if (m_fd < 0 || m_failed)
         return false;
-    if (m_used + len > qint64(m_buf.size())) {
+    if (m_used + len > qint64(m_buf.size()) || (m_used == 0 && len >= DirectSize)) {
         if (!Flush())
             return false;
-        if (len >= qint64(m_buf.size())) {
+        if (len >= DirectSize) {
             if (!WriteAll(m_fd, data, len)) {
                 m_failed = true;
                 return false;
