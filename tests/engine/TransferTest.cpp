@@ -296,6 +296,7 @@ TEST_F(FakeServerTest, ProgressAbortEndsTheDownloadAsAFailure)
     plan.Payload = RandomBytes(1 << 20, 5);
     plan.ChunkSize = 16384;
     plan.ChunkDelayMs = 5;
+    plan.CutShortReply = "426 Connection closed; transfer aborted.\r\n"; // as a real server answers
     Server.SetDownloadPlan("RETR", plan);
     Ftp.SetPassive(true);
     Ftp.SetHostFileName("f");
