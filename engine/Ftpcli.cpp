@@ -1354,7 +1354,7 @@ void TCustomFtpCli::DataReceive(int)
         qint64 taken = 0;
         bool aborted = false;
         while (taken < len) {
-            if (ProgressCheck()) {
+            if (ProgressAsksAbort()) {
                 aborted = true;
                 break;
             }
@@ -1364,14 +1364,18 @@ void TCustomFtpCli::DataReceive(int)
                 DeliverListing(stage + taken, n);
             taken += n;
         }
+        // The blocks counted before an abort reach the file, as they would
+        // have one by one.
         if (taken > 0 && m_stream && !m_stream->Write(stage, taken)) {
             Display("! Error writing local file");
             m_transferFailed = true;
             m_data->ShutDown(2);
             return;
         }
-        if (aborted)
+        if (aborted) {
+            AbortForProgress();
             return;
+        }
     }
 }
 
@@ -1754,16 +1758,26 @@ void TCustomFtpCli::UploadEndCheck()
 
 bool TCustomFtpCli::ProgressCheck()
 {
+    if (!ProgressAsksAbort())
+        return false;
+    AbortForProgress();
+    return true;
+}
+
+bool TCustomFtpCli::ProgressAsksAbort()
+{
     bool abort = false;
     if (OnProgress)
         OnProgress(*this, m_byteCount + (m_resumeAt > 0 ? m_resumeAt : 0), abort);
     ProgressDeadline();
-    if (!abort)
-        return false;
+    return abort;
+}
+
+void TCustomFtpCli::AbortForProgress()
+{
     Display("! Abort requested");
     m_transferAborted = true;
     m_data->Abort();
-    return true;
 }
 
 void TCustomFtpCli::ShowStatistics()

@@ -301,6 +301,8 @@ private:
     void UploadFinalReply();
     void UploadEndCheck();
     bool ProgressCheck();
+    bool ProgressAsksAbort();
+    void AbortForProgress();
     void ShowStatistics();
 
     // Properties.

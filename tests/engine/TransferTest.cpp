@@ -304,7 +304,12 @@ TEST_F(FakeServerTest, ProgressAbortEndsTheDownloadAsAFailure)
     Ftp.OnProgress = [](TCustomFtpCli&, qint64 count, bool& abort) { abort = count > 100000; };
     EXPECT_FALSE(Ftp.Get());
     EXPECT_EQ(Trace.CountDisplay("! Abort requested"), 1);
-    EXPECT_LT(QFileInfo(TempPath("partial")).size(), 1 << 20);
+    // The file holds every byte counted before the abort and nothing else.
+    const QByteArray got = ReadFile(TempPath("partial"));
+    EXPECT_GT(got.size(), 100000);
+    EXPECT_LT(got.size(), 1 << 20);
+    EXPECT_EQ(got.size(), Ftp.ByteCount());
+    EXPECT_EQ(got, plan.Payload.left(got.size()));
     EXPECT_EQ(Ftp.State(), ftpReady);
     ASSERT_TRUE(WaitDone());
     EXPECT_NE(Trace.Done.back().second, 0);
