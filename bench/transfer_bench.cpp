@@ -350,6 +350,18 @@ QStringList CurlArgs(const Server& s, Direction dir, Mode mode, const QString& l
     return a;
 }
 
+QStringList SessionArgs(const Server& s, Direction dir, Mode mode, const QString& localFile,
+                        const QString& remoteName)
+{
+    QStringList a{"--port", QString::number(s.port), "--user", s.user, "--pass", s.pass};
+    if (s.remoteDir != "/")
+        a << "--cwd" << s.remoteDir;
+    if (mode == Active)
+        a << "--active";
+    a << (dir == Download ? "get" : "put") << remoteName << localFile;
+    return a;
+}
+
 QStringList LftpArgs(const Server& s, Direction dir, Mode mode, const QString& localFile, const QString& remoteName)
 {
     QString script = QString("set cmd:fail-exit yes; set ftp:ssl-allow no; set net:max-retries 1; "
@@ -435,9 +447,14 @@ int main(int argc, char** argv)
                                 "Before each timed transfer wait up to S seconds until other processes use less "
                                 "than 10% of the machine (default 30; 0 = do not wait).",
                                 "S", "30");
-    parser.addOptions(
-        {roundsOpt, sizeOpt, workOpt, serverOpt, clientsOpt, onlyOpt, timeoutOpt, noSyncOpt, retryOpt, quietOpt});
+    QCommandLineOption sessionOpt("session-program",
+                                  "Run ours as a process of this program (bench/ftp_session), timed from start "
+                                  "to exit like the other clients, instead of inside this process.",
+                                  "PATH");
+    parser.addOptions({roundsOpt, sizeOpt, workOpt, serverOpt, clientsOpt, onlyOpt, timeoutOpt, noSyncOpt, retryOpt,
+                       quietOpt, sessionOpt});
     parser.process(app);
+    const QString sessionProgram = parser.value(sessionOpt);
 
     const int rounds = std::max(1, parser.value(roundsOpt).toInt());
     const qint64 size = qint64(std::max(1, parser.value(sizeOpt).toInt())) * 1024 * 1024;
@@ -565,7 +582,10 @@ int main(int argc, char** argv)
                 Outcome o;
                 switch (c) {
                 case Ours:
-                    o = RunOurs(s, cfg.dir, cfg.mode, localFile, remoteName, timeout);
+                    o = sessionProgram.isEmpty()
+                        ? RunOurs(s, cfg.dir, cfg.mode, localFile, remoteName, timeout)
+                        : RunTool(sessionProgram, SessionArgs(s, cfg.dir, cfg.mode, localFile, remoteName),
+                                  600000);
                     break;
                 case Curl:
                     o = RunTool("curl", CurlArgs(s, cfg.dir, cfg.mode, localFile, remoteName), 600000);
@@ -608,7 +628,7 @@ int main(int argc, char** argv)
                                        .arg(o.cpu, 5, 'f', 2);
                     if (busy > kQuiet)
                         line += QString("  [started on a busy machine: %1%]").arg(busy * 100, 0, 'f', 0);
-                    if (c == Ours) {
+                    if (c == Ours && sessionProgram.isEmpty()) {
                         into.xferMbps.push_back(Mbps(size, o.xferSeconds));
                         line += QString("  (request alone %1 MB/s; setup %2 ms, quit %3 ms; %4 progress events)")
                                     .arg(Mbps(size, o.xferSeconds), 0, 'f', 1)
@@ -656,7 +676,11 @@ int main(int argc, char** argv)
 
     std::printf("\nTransfer benchmark: one %lld MiB file over loopback, %d round(s), medians; MB = 10^6 bytes.\n",
                 static_cast<long long>(size / (1024 * 1024)), rounds);
-    std::printf("ours = our engine (TFtpClient), whole session; curl/lftp = process start to exit.\n");
+    std::printf("%s",
+                sessionProgram.isEmpty()
+                    ? "ours = our engine (TFtpClient), whole session inside this process (no process start, warm "
+                      "heap: flatters ours); curl/lftp = process start to exit.\n"
+                    : "ours = our engine as a process (ftp_session), curl/lftp likewise: process start to exit.\n");
     std::printf("cpu = client CPU seconds (user+system) per transfer.\n\n");
     QStringList head{QString("%1").arg("server", -10), QString("%1").arg("dir", -4), QString("%1").arg("mode", -8)};
     if (hasOurs)

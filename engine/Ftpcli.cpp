@@ -8,17 +8,17 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr qint64 DataRcvSize = 2048;
 constexpr qint64 DataSendSize = 1514;
-// The sending routine keeps at most this much queued on the data socket.
-constexpr qint64 SendHighWater = 1024 * 1024;
 
 constexpr int ExitReady = 0x52454459;
 constexpr int ExitTimer = 0x54494D45;
@@ -374,7 +374,14 @@ void TCustomFtpCli::TriggerRequestDone(int error)
     m_fctSet = 0;
     m_next = nullptr;
     m_dataStep = false;
-    m_endError = quint16(error);
+    ++m_endSerial;
+    for (TWaiter* w : m_waiters)
+        if (w->Serial == m_endSerial) {
+            w->Ended = true;
+            w->Error = quint16(error);
+        }
+    if (m_waitLoop)
+        m_waitLoop->exit(ExitReady);
     ReleaseStream();
     if (m_data->State() != wsClosed)
         CloseData();
@@ -632,6 +639,11 @@ void TCustomFtpCli::ControlSessionClosed(int error)
         if (OnSessionClosed)
             OnSessionClosed(*this, quint16(error));
     }
+    // The server has confirmed the transfer and hung up, but its data may
+    // still be on the way: the transfer ends when the data connection does.
+    if (!m_requestDoneFlag && m_dataStep && m_transferEnded && m_requestResult == 0
+        && !(m_fileReceived || m_dataClosed) && m_data->State() != wsClosed)
+        return;
     if (m_state != ftpAbort)
         SetState(ftpInternalReady);
     // A request cut off before its final reply has failed, whatever the
@@ -674,38 +686,71 @@ void TCustomFtpCli::ControlDataAvailable(int)
                 endLen = 1;
             }
         } else {
-            for (int i = 0; i + 1 < m_rcvCount; ++i)
+            if (m_overlongCR && buf[0] == '\n') {
+                end = 0; // the CR of this line end came with the bytes dropped before
+                endLen = 1;
+            }
+            for (int i = 0; end < 0 && i + 1 < m_rcvCount; ++i)
                 if (buf[i] == '\r' && buf[i + 1] == '\n') {
                     end = i;
                     endLen = 2;
-                    break;
                 }
+        }
+        if (m_overlong) {
+            // The rest of a line that did not fit: dropped up to its line
+            // end, then the line is judged by the head that was kept.
+            if (end < 0) {
+                m_overlongCR = m_rcvBuf[size_t(m_rcvCount - 1)] == '\r';
+                m_rcvCount = 0;
+                m_rcvBuf[0] = 0;
+                break;
+            }
+            ConsumeControlBytes(end + endLen);
+            m_overlong = false;
+            m_overlongCR = false;
+            Display(QString("! Reply line longer than %1 bytes: the rest of it was dropped").arg(RcvBufSize - 1));
+            const QByteArray head = std::exchange(m_overlongHead, QByteArray());
+            if (!HandleControlLine(head))
+                break;
+            continue;
         }
         if (end < 0) {
             if (m_rcvCount < RcvBufSize - 1)
                 break;
-            // A line longer than the buffer: hand it on in pieces rather
-            // than stall with a full buffer.
-            end = m_rcvCount;
-            endLen = 0;
+            // A line longer than the buffer: keep its head and drop the
+            // rest; a piece of it is never taken for a line of its own.
+            m_overlongHead = QByteArray(buf, m_rcvCount);
+            m_overlong = true;
+            m_overlongCR = buf[m_rcvCount - 1] == '\r';
+            m_rcvCount = 0;
+            m_rcvBuf[0] = 0;
+            break;
         }
-        int textLen = end;
-        while (textLen > 0 && (buf[textLen - 1] == '\r' || buf[textLen - 1] == '\n'))
-            --textLen;
-        const QByteArray raw(buf, textLen);
-        const int consumed = end + endLen;
-        std::memmove(m_rcvBuf.data(), m_rcvBuf.data() + consumed, size_t(m_rcvCount - consumed));
-        m_rcvCount -= consumed;
-        m_rcvBuf[size_t(m_rcvCount)] = 0;
-
-        m_lastResponse = NameCodec::Decode(raw);
-        if (OnResponse)
-            OnResponse(*this);
-        bool stop = false;
-        ProcessLine(stop);
-        if (stop || m_control->State() != wsConnected)
+        const QByteArray line(buf, end);
+        ConsumeControlBytes(end + endLen);
+        if (!HandleControlLine(line))
             break;
     }
+}
+
+void TCustomFtpCli::ConsumeControlBytes(int n)
+{
+    std::memmove(m_rcvBuf.data(), m_rcvBuf.data() + n, size_t(m_rcvCount - n));
+    m_rcvCount -= n;
+    m_rcvBuf[size_t(m_rcvCount)] = 0;
+}
+
+bool TCustomFtpCli::HandleControlLine(const QByteArray& raw)
+{
+    qsizetype textLen = raw.size();
+    while (textLen > 0 && (raw.at(textLen - 1) == '\r' || raw.at(textLen - 1) == '\n'))
+        --textLen;
+    m_lastResponse = NameCodec::Decode(raw.constData(), textLen);
+    if (OnResponse)
+        OnResponse(*this);
+    bool stop = false;
+    ProcessLine(stop);
+    return !stop && m_control->State() == wsConnected;
 }
 
 void TCustomFtpCli::ProcessLine(bool& stop)
@@ -770,6 +815,9 @@ void TCustomFtpCli::OpenAsync()
         m_requestType = ftpOpenAsync;
     m_requestDoneFlag = false;
     m_rcvCount = 0;
+    m_overlong = false;
+    m_overlongCR = false;
+    m_overlongHead.clear();
     m_requestResult = 0;
     m_quitClosing = false;
     m_lastCmd = ftpFctOpen;
@@ -1165,6 +1213,9 @@ void TCustomFtpCli::DownloadStep(TFtpFct fct)
     m_dataStep = true;
     m_transferEnded = false;
     m_fileReceived = false;
+    m_announcedSize = -1;
+    m_listingEol = EolUnknown;
+    m_pendingLine.clear();
     m_transferAborted = false;
     m_transferFailed = false;
     m_byteCount = 0;
@@ -1219,6 +1270,10 @@ void TCustomFtpCli::DownloadFirstReply()
 {
     Display("< " + m_lastResponse);
     if (m_statusCode == 150 || m_statusCode == 125) {
+        static const QRegularExpression sizeRe(QStringLiteral("\\((\\d{1,18}) bytes\\)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = sizeRe.match(m_lastResponse);
+        m_announcedSize = m.hasMatch() ? m.captured(1).toLongLong() : -1;
         m_next = &TCustomFtpCli::DownloadFinalReply;
         return;
     }
@@ -1276,32 +1331,51 @@ void TCustomFtpCli::DownloadPassiveConnected(int error)
 
 void TCustomFtpCli::DataReceive(int)
 {
-    char buf[DataRcvSize];
-    // Drain what the socket holds, one block at a time, with the progress
-    // check before every read.
+    // Drain what the socket holds a stage at a time into a buffer that lives
+    // as long as the component; each block of the stage is counted with the
+    // progress check before it, as if it were read on its own, and what was
+    // counted goes to the file in one write.
+    constexpr qint64 StageSize = 128 * DataRcvSize;
+    if (m_recvStage.size() != size_t(StageSize))
+        m_recvStage.assign(size_t(StageSize), 0);
+    char* stage = m_recvStage.data();
     while (m_data->State() == wsConnected || m_data->RcvdCount() > 0) {
-        if (m_data->RcvdCount() <= 0)
+        const qint64 avail = m_data->RcvdCount();
+        if (avail <= 0)
             return;
-        if (ProgressCheck())
-            return;
-        const qint64 len = m_data->Receive(buf, DataRcvSize);
-        if (len > 0) {
-            m_byteCount += len;
-            if (m_stream && !m_stream->Write(buf, len)) {
-                Display("! Error writing local file");
-                m_transferFailed = true;
+        const qint64 len = m_data->Receive(stage, qMin(avail, StageSize));
+        if (len <= 0) {
+            if (len < 0 && m_data->State() == wsConnected && m_data->LastError() != SockErr::WouldBlock) {
+                Display(QString("! Data: Receive error %1").arg(m_data->LastError()));
                 m_data->ShutDown(2);
-                return;
             }
+            return;
+        }
+        qint64 taken = 0;
+        bool aborted = false;
+        while (taken < len) {
+            if (ProgressAsksAbort()) {
+                aborted = true;
+                break;
+            }
+            const qint64 n = qMin(DataRcvSize, len - taken);
+            m_byteCount += n;
             if (m_displayFileFlag)
-                DeliverListing(buf, len);
-            continue;
+                DeliverListing(stage + taken, n);
+            taken += n;
         }
-        if (len < 0 && m_data->State() == wsConnected && m_data->LastError() != SockErr::WouldBlock) {
-            Display(QString("! Data: Receive error %1").arg(m_data->LastError()));
+        // The blocks counted before an abort reach the file, as they would
+        // have one by one.
+        if (taken > 0 && m_stream && !m_stream->Write(stage, taken)) {
+            Display("! Error writing local file");
+            m_transferFailed = true;
             m_data->ShutDown(2);
+            return;
         }
-        return;
+        if (aborted) {
+            AbortForProgress();
+            return;
+        }
     }
 }
 
@@ -1309,31 +1383,53 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
 {
     if (const void* nul = std::memchr(data, 0, size_t(len)))
         len = static_cast<const char*>(nul) - data;
-    const qsizetype scanFrom = m_pendingLine.isEmpty() ? 0 : m_pendingLine.size() - 1;
+    const qsizetype before = m_pendingLine.size();
     m_pendingLine.append(data, len);
+    // A listing ends its lines the way its first line ends: CR LF, or LF
+    // alone. In a CR LF listing a bare LF is part of a name, not a line end.
+    // A file shown as text is split at CR LF only.
+    if (m_listingEol == EolUnknown) {
+        if (m_dataCommand == "RETR") {
+            m_listingEol = EolCrLf;
+        } else {
+            const qsizetype lf = m_pendingLine.indexOf('\n', before);
+            if (lf >= 0)
+                m_listingEol = (lf > 0 && m_pendingLine.at(lf - 1) == '\r') ? EolCrLf : EolLf;
+        }
+    }
+    if (m_listingEol == EolUnknown)
+        return;
+    const QByteArray eol = m_listingEol == EolLf ? QByteArray("\n") : QByteArray("\r\n");
     qsizetype start = 0;
-    qsizetype p = m_pendingLine.indexOf("\r\n", scanFrom);
+    qsizetype p = m_pendingLine.indexOf(eol, qMax<qsizetype>(0, before - (eol.size() - 1)));
     while (p >= 0) {
         QString line = NameCodec::Decode(m_pendingLine.constData() + start, p - start);
-        start = p + 2;
+        start = p + eol.size();
         if (OnDisplayFile)
             OnDisplayFile(*this, line);
-        p = m_pendingLine.indexOf("\r\n", start);
+        p = m_pendingLine.indexOf(eol, start);
     }
     if (start > 0)
         m_pendingLine.remove(0, start);
 }
 
+// The text after the last line end is the last line, when the transfer
+// came to its end.
+void TCustomFtpCli::DeliverPendingLine()
+{
+    QByteArray tail = std::exchange(m_pendingLine, QByteArray());
+    if (tail.isEmpty() || !m_displayFileFlag || m_transferAborted || m_transferFailed)
+        return;
+    if (m_dataCommand != "RETR" && tail.endsWith('\r'))
+        tail.chop(1);
+    QString line = NameCodec::Decode(tail);
+    if (OnDisplayFile)
+        OnDisplayFile(*this, line);
+}
+
 void TCustomFtpCli::DownloadClosed(int error)
 {
-    // A file shown as text (RETR with DisplayFileFlag) keeps its last line
-    // when that line has no line end; a listing's unterminated tail is not a line.
-    if (m_displayFileFlag && m_dataCommand == "RETR" && !m_pendingLine.isEmpty()) {
-        QString line = NameCodec::Decode(m_pendingLine.constData(), m_pendingLine.size());
-        m_pendingLine.clear();
-        if (OnDisplayFile)
-            OnDisplayFile(*this, line);
-    }
+    DeliverPendingLine();
     ReleaseStream();
     m_fileReceived = true;
     m_dataCloseError = quint16(error);
@@ -1353,13 +1449,38 @@ int TCustomFtpCli::TransferEndError()
     return m_dataCloseError;
 }
 
+// A server that named the size in its opening reply and then sent another
+// number of bytes has cut the transfer short (or sent something else): the
+// data connection's close alone cannot tell. A server may add CRs in ASCII
+// type, so there only fewer bytes count as short.
+bool TCustomFtpCli::ReceivedAnnouncedSize()
+{
+    if (m_announcedSize < 0 || m_dataCommand != "RETR")
+        return true;
+    const qint64 from = m_resumeAt > 0 ? m_resumeAt : 0;
+    // Servers name either the whole file or what is left of it after REST.
+    if (m_byteCount == m_announcedSize || m_byteCount + from == m_announcedSize)
+        return true;
+    if (m_type == 'A' && m_byteCount + from > m_announcedSize)
+        return true;
+    const QString text = QString("426 Transfer incomplete: %1 of %2 bytes received")
+                             .arg(m_byteCount + from)
+                             .arg(m_announcedSize);
+    Display("! " + text.mid(4));
+    SetErrorText(text);
+    return false;
+}
+
 void TCustomFtpCli::DownloadEndCheck()
 {
     if (!(m_transferEnded && m_fileReceived))
         return;
     ShowStatistics();
+    int error = TransferEndError();
+    if (error == 0 && !ReceivedAnnouncedSize())
+        error = 426;
     m_resumeAt = 0;
-    TriggerRequestDone(TransferEndError());
+    TriggerRequestDone(error);
 }
 
 void TCustomFtpCli::UploadStep(bool append)
@@ -1557,52 +1678,43 @@ void TCustomFtpCli::SendData(int error)
         return;
     }
     m_inSend = true;
-    // Blocks are read and counted one at a time, with the progress check
-    // before each, but handed to the socket some 64 KiB at once: one write
-    // per block would cost the socket layer a copy and a call per 1,514 bytes.
-    constexpr qint64 StageSize = 43 * DataSendSize;
-    char stage[StageSize];
-    // Keep the socket fed: fill its queue, push it out, and go on while the
-    // system takes it all at once (no drained notification would follow).
-    for (;;) {
-        while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
-               && m_data->BufferedBytes() < SendHighWater) {
-            qint64 used = 0;
-            bool stop = false;
-            while (used + DataSendSize <= StageSize) {
-                if (ProgressCheck()) {
-                    m_inSend = false;
-                    return;
-                }
-                const qint64 n = m_stream->Read(stage + used, DataSendSize);
-                if (n < 0) {
-                    Display("! Error reading file");
-                    m_transferFailed = true;
-                    m_inSend = false;
-                    m_data->Abort();
-                    return;
-                }
-                if (n == 0) {
-                    m_eof = true;
-                    stop = true;
-                    break;
-                }
-                m_byteCount += n;
-                used += n;
-            }
-            if (used > 0)
-                m_data->Send(stage, used);
-            if (stop) {
+    // The file is read a stage of blocks at a time, straight into a buffer
+    // that lives as long as the component, and the blocks are counted one
+    // by one with the progress check before each; the stage then goes to the
+    // socket in one write. Sending goes on while the system takes all of it;
+    // the drained notification brings us back once it has room again.
+    constexpr qint64 StageSize = 173 * DataSendSize;
+    if (m_sendStage.size() != size_t(StageSize))
+        m_sendStage.assign(size_t(StageSize), 0);
+    char* stage = m_sendStage.data();
+    while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
+           && m_data->BufferedBytes() == 0) {
+        const qint64 got = m_stream->Read(stage, StageSize);
+        if (got < 0) {
+            Display("! Error reading file");
+            m_transferFailed = true;
+            m_inSend = false;
+            m_data->Abort();
+            return;
+        }
+        // One check per block, and one before the read that finds the end.
+        qint64 used = 0;
+        do {
+            if (ProgressCheck()) {
                 m_inSend = false;
-                m_data->Close();
                 return;
             }
+            const qint64 n = qMin(DataSendSize, got - used);
+            m_byteCount += n;
+            used += n;
+        } while (used < got);
+        if (got == 0) {
+            m_eof = true;
+            m_inSend = false;
+            m_data->Close();
+            return;
         }
-        if (!m_stream || m_eof || m_data->State() != wsConnected || !m_storAnswerRcvd || !m_dataSessionOpened)
-            break;
-        m_data->Flush();
-        if (m_data->State() != wsConnected || m_data->BufferedBytes() > TWSocket::SendLowWater)
-            break;
+        m_data->Send(stage, got);
     }
     m_inSend = false;
 }
@@ -1646,16 +1758,26 @@ void TCustomFtpCli::UploadEndCheck()
 
 bool TCustomFtpCli::ProgressCheck()
 {
+    if (!ProgressAsksAbort())
+        return false;
+    AbortForProgress();
+    return true;
+}
+
+bool TCustomFtpCli::ProgressAsksAbort()
+{
     bool abort = false;
     if (OnProgress)
         OnProgress(*this, m_byteCount + (m_resumeAt > 0 ? m_resumeAt : 0), abort);
     ProgressDeadline();
-    if (!abort)
-        return false;
+    return abort;
+}
+
+void TCustomFtpCli::AbortForProgress()
+{
     Display("! Abort requested");
     m_transferAborted = true;
     m_data->Abort();
-    return true;
 }
 
 void TCustomFtpCli::ShowStatistics()
@@ -1692,12 +1814,14 @@ void TFtpClient::ProgressDeadline()
         m_deadline = Now() + qint64(m_timeout) * 1000;
 }
 
-bool TFtpClient::WaitUntilReady()
+bool TFtpClient::WaitUntilReady(const TWaiter& waiter)
 {
     m_deadline = Now() + qint64(m_timeout) * 1000;
     for (;;) {
-        if (State() == ftpReady)
-            return m_endError == 0;
+        // A newer request (started from an event handled during this wait)
+        // may end after ours; only our own request's end counts.
+        if (waiter.Ended)
+            return waiter.Error == 0;
         bool stop = false;
         if (m_timeout > 0 && Now() >= m_deadline) {
             stop = true;
@@ -1724,6 +1848,16 @@ bool TFtpClient::WaitUntilReady()
 
 bool TFtpClient::Synchronize(void (TCustomFtpCli::*proc)())
 {
+    // A request starts only when none runs, so the next request to end
+    // after this one has started is this one.
+    TWaiter waiter;
+    waiter.Serial = m_endSerial + 1;
+    m_waiters.push_back(&waiter);
+    struct Unregister {
+        std::vector<TWaiter*>& list;
+        TWaiter* w;
+        ~Unregister() { std::erase(list, w); }
+    } unregister{m_waiters, &waiter};
     m_refused = false;
     try {
         (this->*proc)();
@@ -1732,7 +1866,7 @@ bool TFtpClient::Synchronize(void (TCustomFtpCli::*proc)())
     }
     if (m_refused)
         return false;
-    return WaitUntilReady();
+    return WaitUntilReady(waiter);
 }
 
 bool TFtpClient::Open() { return Synchronize(&TCustomFtpCli::OpenAsync); }

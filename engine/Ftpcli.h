@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class TWSocket;
 class QEventLoop;
@@ -215,8 +216,16 @@ public:
     QString TransferSpeed() const;
 
 protected:
-    // Error value the last ended request was reported with.
-    quint16 m_endError = 0;
+    // A synchronous call waiting for the end of the request it started: the
+    // Serial-th request to end is its own.
+    struct TWaiter {
+        quint64 Serial = 0;
+        bool Ended = false;
+        quint16 Error = 0;
+    };
+    // How many requests have ended so far.
+    quint64 m_endSerial = 0;
+    std::vector<TWaiter*> m_waiters;
     // Set when a request was refused before it could start.
     bool m_refused = false;
     QEventLoop* m_waitLoop = nullptr;
@@ -255,6 +264,8 @@ private:
     void ControlSessionConnected(int error);
     void ControlSessionClosed(int error);
     void ControlDataAvailable(int error);
+    void ConsumeControlBytes(int n);
+    bool HandleControlLine(const QByteArray& raw);
     void ProcessLine(bool& stop);
     void QuitAfter();
 
@@ -273,6 +284,8 @@ private:
     void DownloadPassiveConnected(int error);
     void DataReceive(int error);
     void DeliverListing(const char* data, qint64 len);
+    void DeliverPendingLine();
+    bool ReceivedAnnouncedSize();
     void DownloadClosed(int error);
     int TransferEndError();
     void DownloadEndCheck();
@@ -288,6 +301,8 @@ private:
     void UploadFinalReply();
     void UploadEndCheck();
     bool ProgressCheck();
+    bool ProgressAsksAbort();
+    void AbortForProgress();
     void ShowStatistics();
 
     // Properties.
@@ -324,6 +339,10 @@ private:
     static constexpr int RcvBufSize = 4096;
     std::array<char, RcvBufSize> m_rcvBuf{};
     int m_rcvCount = 0;
+    // A line longer than the buffer: its head, kept while the rest is dropped.
+    bool m_overlong = false;
+    bool m_overlongCR = false; // the bytes dropped last ended with a CR
+    QByteArray m_overlongHead;
 
     // Request machinery.
     std::array<int, 17> m_okCodes{};
@@ -362,7 +381,11 @@ private:
     bool m_transferFailed = false;
     bool m_inSend = false;
     quint16 m_dataCloseError = 0;
+    qint64 m_announcedSize = -1; // "(N bytes)" in the reply that opened a download
     QByteArray m_pendingLine;
+    std::vector<char> m_sendStage; // the upload's read-and-send buffer
+    std::vector<char> m_recvStage; // the download's receive-and-write buffer
+    enum { EolUnknown, EolCrLf, EolLf } m_listingEol = EolUnknown;
 };
 
 class TFtpClient : public TCustomFtpCli {
@@ -425,7 +448,7 @@ protected:
 
 private:
     bool Synchronize(void (TCustomFtpCli::*proc)());
-    bool WaitUntilReady();
+    bool WaitUntilReady(const TWaiter& waiter);
 
     int m_timeout = 15;
     bool m_multiThreaded = false;

@@ -11,6 +11,7 @@
 
 namespace {
 constexpr qint64 BufSize = 512 * 1024;
+constexpr qint64 DirectSize = 64 * 1024;
 
 bool WriteAll(int fd, const char* p, qint64 n)
 {
@@ -101,10 +102,10 @@ bool TLocalStream::Write(const char* data, qint64 len)
 {
     if (m_fd < 0 || m_failed)
         return false;
-    if (m_used + len > qint64(m_buf.size())) {
+    if (m_used + len > qint64(m_buf.size()) || (m_used == 0 && len >= DirectSize)) {
         if (!Flush())
             return false;
-        if (len >= qint64(m_buf.size())) {
+        if (len >= DirectSize) {
             if (!WriteAll(m_fd, data, len)) {
                 m_failed = true;
                 return false;
@@ -133,6 +134,17 @@ qint64 TLocalStream::Read(char* data, qint64 len)
 {
     if (m_fd < 0 || m_failed)
         return -1;
+    if (m_pos >= m_used && len >= DirectSize) {
+        // A large read skips the buffer: one copy fewer.
+        for (;;) {
+            const ssize_t r = ::read(m_fd, data, size_t(len));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                m_failed = true;
+            return r < 0 ? -1 : qint64(r);
+        }
+    }
     if (m_pos >= m_used) {
         m_pos = 0;
         m_used = 0;

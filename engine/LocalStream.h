@@ -22,9 +22,11 @@ public:
     // Opens an existing file for reading, positioned at `offset`.
     static TLocalStream* OpenRead(const QString& path, qint64 offset, Lock lock);
 
-    // Buffered write; false when the data could not be written.
+    // Buffered write; false when the data could not be written. A write of
+    // 64 KiB or more goes straight to the file.
     bool Write(const char* data, qint64 len);
-    // Buffered read; the count read, 0 at the end, -1 on failure.
+    // Buffered read; the count read, 0 at the end, -1 on failure. A read of
+    // 64 KiB or more goes straight into `data` when nothing is buffered.
     qint64 Read(char* data, qint64 len);
     // Writes what is buffered; false on failure.
     bool Flush();

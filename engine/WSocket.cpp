@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
+#include <sys/socket.h>
 
 QString SocketErrorDesc(int error)
 {
@@ -459,13 +460,26 @@ qint64 TWSocket::Send(const char* data, qint64 len)
 {
     if (!m_sock || m_state != wsConnected)
         return -1;
-    return m_sock->write(data, len);
-}
-
-void TWSocket::Flush()
-{
-    if (m_sock && m_state == wsConnected)
-        m_sock->flush();
+    // Straight to the system while nothing waits in the socket's own queue:
+    // queueing every block would cost a fresh buffer and a copy per block.
+    // Only what the system does not take now is queued.
+    qint64 sent = 0;
+    const qintptr fd = m_sock->socketDescriptor();
+    if (fd >= 0 && m_sock->bytesToWrite() == 0) {
+        while (sent < len) {
+            const ssize_t n = ::send(int(fd), data + sent, size_t(len - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            break; // full (EAGAIN), or an error the queued write below reports
+        }
+    }
+    if (sent < len && m_sock->write(data + sent, len - sent) < 0)
+        return sent > 0 ? sent : -1;
+    return len;
 }
 
 qint64 TWSocket::BufferedBytes() const { return m_sock ? m_sock->bytesToWrite() : 0; }
@@ -525,7 +539,7 @@ void TWSocket::HandleBytesWritten()
 {
     if (!m_sock || m_socksPhase > 0)
         return;
-    if (m_state == wsConnected && m_sock->bytesToWrite() <= SendLowWater && OnDataSent)
+    if (m_state == wsConnected && m_sock->bytesToWrite() == 0 && OnDataSent)
         OnDataSent(*this, 0);
     if (m_sock && m_state == wsClosing && m_sock->bytesToWrite() == 0)
         ReportClosed(0, true);

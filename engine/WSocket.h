@@ -96,12 +96,11 @@ public:
     QString GetPeerAddr() const;
     QHostAddress PeerAddress() const;
 
-    // Sending. Bytes are queued and written as the connection takes them.
+    // Sending. Bytes go to the system at once as far as it takes them; the
+    // rest is queued and written as the connection takes it.
     qint64 SendStr(const QByteArray& line); // appends CR LF
     qint64 Send(const char* data, qint64 len);
     qint64 BufferedBytes() const;
-    // Pushes queued bytes to the system now, as far as it takes them.
-    void Flush();
 
     // Reads up to n bytes. Returns the count; 0 when the peer has closed and
     // nothing is left; -1 with LastError() set otherwise (WouldBlock: no data yet).
@@ -125,14 +124,11 @@ public:
 
     TSocketState State() const { return m_state; }
 
-    // Size below which the send queue counts as drained (OnDataSent fires).
-    static constexpr qint64 SendLowWater = 256 * 1024;
-
     std::function<void(TWSocket& Sender, int Error)> OnDnsLookupDone;
     std::function<void(TWSocket& Sender, int Error)> OnSessionConnected;
     std::function<void(TWSocket& Sender, int Error)> OnSessionAvailable;
     std::function<void(TWSocket& Sender, int Error)> OnDataAvailable;
-    std::function<void(TWSocket& Sender, int Error)> OnDataSent;
+    std::function<void(TWSocket& Sender, int Error)> OnDataSent; // the send queue is empty
     std::function<void(TWSocket& Sender, int Error)> OnSessionClosed;
 
     // Dispatches every pending event of the thread and returns.

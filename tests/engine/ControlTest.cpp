@@ -242,6 +242,30 @@ TEST_F(FakeServerTest, AbortDuringASynchronousWait)
     EXPECT_EQ(Trace.Done.size(), before + 1);
 }
 
+// A second connect started while the first waits inside Open() aborts it:
+// the first call reports its own request, aborted, not the newer one.
+TEST_F(FakeServerTest, SynchronousCallReturnsItsOwnRequestsResult)
+{
+    Server.SetBanner(""); // the first connection gets no banner
+    Server.AddLoginReplies();
+    bool second = false;
+    bool secondOk = false;
+    Server.OnCommand = nullptr;
+    QTimer::singleShot(200, [&] {
+        Ftp.AbortAsync();
+        Server.SetBanner("220 second\r\n");
+        second = true;
+        secondOk = Ftp.Open() && Ftp.User() && Ftp.Pass();
+    });
+    EXPECT_FALSE(Ftp.Open());
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(secondOk);
+    EXPECT_EQ(Ftp.ErrorMessage(), "426 Operation aborted.");
+    // The flow of the first call stops here; the session of the second is untouched.
+    EXPECT_EQ(Server.Commands(), (QList<QByteArray>{"USER user", "PASS secret"}));
+    EXPECT_TRUE(Ftp.Connected());
+}
+
 TEST_F(FakeServerTest, AbortWhileConnectingEndsTheMultiStepRequestOnce)
 {
     Server.SetBanner(""); // the banner never comes
@@ -257,16 +281,44 @@ TEST_F(FakeServerTest, AbortWhileConnectingEndsTheMultiStepRequestOnce)
     EXPECT_EQ(Ftp.ErrorMessage(), "426 Operation aborted.");
 }
 
-// A reply line longer than the receive buffer is handed on in pieces and the
-// session goes on.
-TEST_F(FakeServerTest, OverlongLineDoesNotStallTheReader)
+// A reply line longer than the receive buffer is judged once, by its head;
+// the rest is dropped and no piece of it is ever taken for a reply.
+TEST_F(FakeServerTest, OverlongLineIsJudgedOnceByItsHead)
 {
     Login();
-    QByteArray longLine = "200-" + QByteArray(10000, 'x') + "\r\n200 done\r\n";
-    Server.AddReply("NOOP", longLine);
-    Ftp.SetLocalFileName("NOOP");
-    EXPECT_TRUE(Ftp.Quote());
-    EXPECT_EQ(Ftp.LastResponse(), "200 done");
+    // "550 x" repeated from offset 5 on: every 4,095-byte piece of the line
+    // would start with "550 " or "200 ".
+    auto repeat = [](const QByteArray& unit, int bytes) { return unit.repeated(bytes / unit.size()); };
+    struct Case {
+        QByteArray reply;
+        bool ok;
+        QByteArray lastResponseStart;
+    } cases[] = {
+        {"200-" + QByteArray(10000, 'x') + "\r\n200 done\r\n", true, "200 done"},
+        // A success code at a buffer boundary inside a refusal's long text.
+        {"550-x" + repeat("200 x", 20000) + "\r\n550 refused\r\n", false, "550 refused"},
+        // A 100 KiB final line: the request fails on it, once.
+        {"550 x" + repeat("550 x", 100 * 1024) + "\r\n", false, "550 x550 x"},
+        // The same, the long line ended by LF alone.
+        {"550-x" + repeat("200 x", 20000) + "\n550 lf only\r\n", false, "550 lf only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastResponseStart.constData());
+        Server.AddReply("NOOP", c.reply);
+        Trace.Display.clear();
+        Ftp.SetLocalFileName("NOOP");
+        EXPECT_EQ(Ftp.Quote(), c.ok);
+        EXPECT_TRUE(Ftp.LastResponse().startsWith(QString::fromLatin1(c.lastResponseStart)))
+            << Ftp.LastResponse().left(40).toStdString();
+        EXPECT_LE(Ftp.LastResponse().size(), 4095);
+        // The next request is judged by its own reply, not by a piece.
+        Server.AddReply("PWD", "257 \"/here\"\r\n");
+        EXPECT_TRUE(Ftp.Pwd()) << Ftp.LastResponse().left(40).toStdString();
+        EXPECT_EQ(Ftp.DirResult(), "/here");
+        EXPECT_LE(Trace.CountDisplay("< 550 x"), 1);
+        EXPECT_EQ(Trace.CountDisplay("< 200 x"), 0);
+    }
+    EXPECT_EQ(Trace.CountDisplay("! Reply line longer than 4095 bytes"), 1); // of the last case
 }
 
 TEST_F(FakeServerTest, ConnectionTypeForcesPassive)

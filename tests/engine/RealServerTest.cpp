@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include "PyFtpdServer.h"
+#include "VsftpdServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,3 +197,48 @@ TEST_P(RealServerTest, WrongPasswordFails)
 
 INSTANTIATE_TEST_SUITE_P(PassiveAndActive, RealServerTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Passive" : "Active"; });
+
+// vsftpd names the size in its 150 reply ("(N bytes)"): whole files, resumed
+// files and ASCII transfers that it converts all end as successes.
+TEST_F(VsftpdTest, DownloadsMatchTheSizeVsftpdAnnounces)
+{
+    const QByteArray payload = RandomBytes(3 * 1024 * 1024 + 17, 11);
+    WriteFile(Server.UploadDir() + "/big.bin", payload);
+    WriteFile(Server.UploadDir() + "/lines.txt", "one\ntwo\nthree\n");
+    QTemporaryDir local;
+    TFtpClient ftp;
+    EngineTrace trace;
+    trace.Attach(ftp);
+    ftp.SetHostName("127.0.0.1");
+    ftp.SetPort(QString::number(Server.Port()));
+    ftp.SetUserName(VsftpdServer::User());
+    ftp.SetPassWord(VsftpdServer::Password());
+    ftp.SetTimeout(20);
+    ftp.SetPassive(true);
+    ftp.SetHostDirName("/pub");
+    ASSERT_TRUE(ftp.Open() && ftp.User() && ftp.Pass() && ftp.Cwd() && ftp.TypeBinary());
+
+    ftp.SetHostFileName("big.bin");
+    ftp.SetLocalFileName(local.filePath("big.bin"));
+    ASSERT_TRUE(ftp.Get()) << ftp.ErrorMessage().toStdString();
+    EXPECT_EQ(ReadFile(local.filePath("big.bin")), payload);
+    EXPECT_GE(trace.CountDisplay("< 150 "), 1);
+    EXPECT_TRUE(trace.Display.filter(" bytes).").size() >= 1) << "vsftpd no longer names the size";
+
+    WriteFile(local.filePath("big.bin"), payload.left(1000000));
+    ASSERT_TRUE(ftp.RestGet()) << ftp.ErrorMessage().toStdString();
+    EXPECT_EQ(ReadFile(local.filePath("big.bin")), payload);
+
+    ftp.SetHostFileName("lines.txt");
+    ftp.SetLocalFileName(local.filePath("lines.txt"));
+    ASSERT_TRUE(ftp.TypeAscii());
+    ASSERT_TRUE(ftp.Get()) << ftp.ErrorMessage().toStdString();
+    EXPECT_TRUE(ReadFile(local.filePath("lines.txt")).startsWith("one"));
+
+    ftp.SetHostFileName("");
+    ftp.SetDisplayFileFlag(true);
+    trace.Files.clear();
+    ASSERT_TRUE(ftp.Dir());
+    EXPECT_EQ(trace.Files.filter("big.bin").size(), 1);
+    EXPECT_EQ(trace.Files.filter("lines.txt").size(), 1);
+}

@@ -118,10 +118,15 @@ TEST_F(FakeServerTest, ListingLinesReachOnDisplayFile)
         QStringList lines;
     } cases[] = {
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\r\nno end", {"a"}},          // the unterminated tail is not delivered
-        {"a\nb\n", {}},                   // bare line feeds end nothing
-        {QByteArray("a\r\nb\0c\r\nd\r\n", 11), {"a"}}, // a NUL ends the text of that read
+        {"a\r\nno end", {"a", "no end"}}, // the unterminated last line is a line
+        {"only line", {"only line"}},
+        {"a\nb\n", {"a", "b"}},             // LF alone ends lines
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\nc\r\nd\r\n", {"a", "b\nc", "d"}}, // in a CR LF listing a bare LF is part of a name
+        {"a\r\nb\r", {"a", "b"}},
+        {QByteArray("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}}, // a NUL ends the text of that read
         {"\r\n\r\n", {"", ""}},
+        {"", {}},
     };
     for (const Case& c : cases) {
         FakeFtpServer::DownloadPlan plan;
@@ -131,14 +136,19 @@ TEST_F(FakeServerTest, ListingLinesReachOnDisplayFile)
         EXPECT_TRUE(Ftp.Dir());
         EXPECT_EQ(Trace.Files, c.lines) << c.payload.toHex().constData();
     }
-    // Lines cut across reads are joined.
-    FakeFtpServer::DownloadPlan plan;
-    plan.Payload = "first line\r\nsecond line\r\n";
-    plan.ChunkSize = 1;
-    Server.SetDownloadPlan("LIST", plan);
-    Trace.Files.clear();
-    EXPECT_TRUE(Ftp.Dir());
-    EXPECT_EQ(Trace.Files, (QStringList{"first line", "second line"}));
+    // Lines cut across reads are joined, and the line-end style is taken
+    // from the first line end even when its CR and LF come in two reads.
+    for (const QByteArray& payload : {QByteArray("first line\r\nsecond\nline\r\nlast"),
+                                      QByteArray("first line\nsecond\rline\nlast")}) {
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = payload;
+        plan.ChunkSize = 1;
+        Server.SetDownloadPlan("LIST", plan);
+        Trace.Files.clear();
+        EXPECT_TRUE(Ftp.Dir());
+        const QString second = payload.contains("\r\n") ? "second\nline" : "second\rline";
+        EXPECT_EQ(Trace.Files, (QStringList{"first line", second, "last"}));
+    }
 }
 
 // A file shown as text keeps a last line that has no line end; a listing
@@ -286,6 +296,7 @@ TEST_F(FakeServerTest, ProgressAbortEndsTheDownloadAsAFailure)
     plan.Payload = RandomBytes(1 << 20, 5);
     plan.ChunkSize = 16384;
     plan.ChunkDelayMs = 5;
+    plan.CutShortReply = "426 Connection closed; transfer aborted.\r\n"; // as a real server answers
     Server.SetDownloadPlan("RETR", plan);
     Ftp.SetPassive(true);
     Ftp.SetHostFileName("f");
@@ -293,7 +304,12 @@ TEST_F(FakeServerTest, ProgressAbortEndsTheDownloadAsAFailure)
     Ftp.OnProgress = [](TCustomFtpCli&, qint64 count, bool& abort) { abort = count > 100000; };
     EXPECT_FALSE(Ftp.Get());
     EXPECT_EQ(Trace.CountDisplay("! Abort requested"), 1);
-    EXPECT_LT(QFileInfo(TempPath("partial")).size(), 1 << 20);
+    // The file holds every byte counted before the abort and nothing else.
+    const QByteArray got = ReadFile(TempPath("partial"));
+    EXPECT_GT(got.size(), 100000);
+    EXPECT_LT(got.size(), 1 << 20);
+    EXPECT_EQ(got.size(), Ftp.ByteCount());
+    EXPECT_EQ(got, plan.Payload.left(got.size()));
     EXPECT_EQ(Ftp.State(), ftpReady);
     ASSERT_TRUE(WaitDone());
     EXPECT_NE(Trace.Done.back().second, 0);
@@ -378,6 +394,79 @@ TEST_F(FakeServerTest, ControlClosedMidTransferIsAFailure)
     EXPECT_EQ(Trace.Done.back().first, ftpGetAsync);
     EXPECT_NE(Trace.Done.back().second, 0);
     EXPECT_EQ(Ftp.State(), ftpReady);
+}
+
+// A server that confirms a download and hangs up before its data has
+// arrived: the data connection is read to its end before the download ends.
+TEST_F(FakeServerTest, DataStillComingAfterFinalReplyAndHangUpIsRead)
+{
+    Login();
+    FakeFtpServer::DownloadPlan plan;
+    plan.Payload = RandomBytes(400000, 5);
+    plan.FinalOnDataUp = true;
+    plan.CloseControlAfterFinal = true;
+    plan.DelayMs = 200;
+    Server.SetDownloadPlan("RETR", plan);
+    Ftp.SetPassive(true);
+    Ftp.SetHostFileName("f");
+    Ftp.SetLocalFileName(TempPath("late"));
+    EXPECT_TRUE(Ftp.Get()) << Ftp.ErrorMessage().toStdString();
+    EXPECT_EQ(ReadFile(TempPath("late")), plan.Payload);
+    EXPECT_EQ(Ftp.State(), ftpReady);
+    EXPECT_FALSE(Ftp.Connected());
+    EXPECT_EQ(Trace.SessionClosed, 1);
+}
+
+// The opening reply names the size; a data connection that ends at another
+// count is a failure, however normally it closed.
+TEST_F(FakeServerTest, DownloadShorterThanAnnouncedFails)
+{
+    Login();
+    Ftp.SetPassive(true);
+    Ftp.SetHostFileName("f");
+    Ftp.SetLocalFileName(TempPath("sized"));
+    const QByteArray payload = RandomBytes(100000, 6);
+    struct Case {
+        QByteArray firstReply;
+        int bytes;     // of the payload sent
+        bool binary;
+        bool ok;
+    } cases[] = {
+        {"150 Opening BINARY mode data connection for f (100000 bytes).\r\n", 100000, true, true},
+        {"150 Opening BINARY mode data connection for f (100000 bytes).\r\n", 60000, true, false},
+        {"150 Opening BINARY mode data connection for f (50000 bytes).\r\n", 100000, true, false},
+        {"150 Opening data connection\r\n", 60000, true, true}, // nothing to compare with
+        {"150 Opening ASCII mode data connection for f (60000 bytes).\r\n", 100000, false, true}, // CRs added
+        {"150 Opening ASCII mode data connection for f (100000 bytes).\r\n", 60000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstReply.constData());
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = payload.left(c.bytes);
+        plan.FirstReply = c.firstReply;
+        Server.SetDownloadPlan("RETR", plan);
+        Ftp.SetBinary(c.binary);
+        EXPECT_EQ(Ftp.Get(), c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(Ftp.ErrorMessage().startsWith("426 Transfer incomplete: ")) << Ftp.ErrorMessage().toStdString();
+            EXPECT_EQ(Ftp.StatusCode() == 0, false);
+        }
+        EXPECT_EQ(Ftp.State(), ftpReady);
+    }
+
+    // After REST the size named may be the whole file's or the rest's.
+    WriteFile(TempPath("sized"), payload.left(40000));
+    for (const QByteArray& named : {QByteArray("100000"), QByteArray("60000")}) {
+        WriteFile(TempPath("sized"), payload.left(40000));
+        Server.AddReply("REST", "350 Restarting at 40000\r\n");
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = payload;
+        plan.FirstReply = "150 Opening BINARY mode data connection for f (" + named + " bytes).\r\n";
+        Server.SetDownloadPlan("RETR", plan);
+        Ftp.SetBinary(true);
+        EXPECT_TRUE(Ftp.RestGet()) << named.constData() << " " << Ftp.ErrorMessage().toStdString();
+        EXPECT_EQ(ReadFile(TempPath("sized")), payload);
+    }
 }
 
 TEST_F(FakeServerTest, StalledTransferTimesOutButAMovingOneDoesNot)

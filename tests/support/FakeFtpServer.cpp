@@ -486,6 +486,8 @@ struct FakeFtpServer::Impl : QObject
             if (id == XferId)
                 OnWritten();
         });
+        if (Down.FinalOnDataUp)
+            SendFinal();
         if (Down.DelayMs > 0)
             QTimer::singleShot(Down.DelayMs, this, [this, id] {
                 if (id == XferId)

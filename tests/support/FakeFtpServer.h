@@ -65,6 +65,9 @@ public:
         // Close the control connection right after the final reply (or where it would have been
         // sent, when FinalReply is empty).
         bool CloseControlAfterFinal = false;
+        // Send the final reply as soon as the data connection is up, before any payload (with
+        // DelayMs: the payload follows that much later).
+        bool FinalOnDataUp = false;
     };
 
     // What STOR, APPE and STOU do.
