@@ -1216,6 +1216,7 @@ void TCustomFtpCli::DownloadStep(TFtpFct fct)
     m_announcedSize = -1;
     m_listingEol = EolUnknown;
     m_pendingLine.clear();
+    m_skipLineRest = false;
     m_transferAborted = false;
     m_transferFailed = false;
     m_byteCount = 0;
@@ -1383,6 +1384,17 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
 {
     if (const void* nul = std::memchr(data, 0, size_t(len)))
         len = static_cast<const char*>(nul) - data;
+    const bool listing = m_dataCommand != "RETR";
+    if (m_skipLineRest) {
+        // Both line-end styles end in LF: the overlong line ends there.
+        const void* lf = std::memchr(data, '\n', size_t(len));
+        if (!lf)
+            return;
+        m_skipLineRest = false;
+        const qint64 used = static_cast<const char*>(lf) - data + 1;
+        data += used;
+        len -= used;
+    }
     const qsizetype before = m_pendingLine.size();
     m_pendingLine.append(data, len);
     // A listing ends its lines the way its first line ends: CR LF, or LF
@@ -1397,8 +1409,10 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
                 m_listingEol = (lf > 0 && m_pendingLine.at(lf - 1) == '\r') ? EolCrLf : EolLf;
         }
     }
-    if (m_listingEol == EolUnknown)
+    if (m_listingEol == EolUnknown) {
+        LimitPendingLine(listing);
         return;
+    }
     const QByteArray eol = m_listingEol == EolLf ? QByteArray("\n") : QByteArray("\r\n");
     qsizetype start = 0;
     qsizetype p = m_pendingLine.indexOf(eol, qMax<qsizetype>(0, before - (eol.size() - 1)));
@@ -1411,6 +1425,28 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
     }
     if (start > 0)
         m_pendingLine.remove(0, start);
+    LimitPendingLine(listing);
+}
+
+// A listing line without an end in sight is cut: its head is judged as the
+// line, the rest up to its line end is dropped, so a hostile server cannot
+// make the client hold an endless line. Text shown as a file keeps its
+// lines whole (the viewer holds the file anyway).
+void TCustomFtpCli::LimitPendingLine(bool listing)
+{
+    if (!listing || m_pendingLine.size() <= MaxListingLine)
+        return;
+    const QByteArray head = m_pendingLine.left(MaxListingLine);
+    const qsizetype lf = m_pendingLine.indexOf('\n', MaxListingLine);
+    const QByteArray rest = lf >= 0 ? m_pendingLine.mid(lf + 1) : QByteArray();
+    m_pendingLine.clear();
+    m_skipLineRest = lf < 0;
+    Display(QString("! Listing line longer than %1 bytes: the rest of it was dropped").arg(MaxListingLine));
+    QString line = NameCodec::Decode(head);
+    if (OnDisplayFile)
+        OnDisplayFile(*this, line);
+    if (!rest.isEmpty())
+        DeliverListing(rest.constData(), rest.size());
 }
 
 // The text after the last line end is the last line, when the transfer

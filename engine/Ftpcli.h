@@ -285,6 +285,8 @@ private:
     void DataReceive(int error);
     void DeliverListing(const char* data, qint64 len);
     void DeliverPendingLine();
+    void LimitPendingLine(bool listing);
+    static constexpr qsizetype MaxListingLine = 64 * 1024;
     bool ReceivedAnnouncedSize();
     void DownloadClosed(int error);
     int TransferEndError();
@@ -383,6 +385,7 @@ private:
     quint16 m_dataCloseError = 0;
     qint64 m_announcedSize = -1; // "(N bytes)" in the reply that opened a download
     QByteArray m_pendingLine;
+    bool m_skipLineRest = false; // the rest of an overlong listing line is being dropped
     std::vector<char> m_sendStage; // the upload's read-and-send buffer
     std::vector<char> m_recvStage; // the download's receive-and-write buffer
     enum { EolUnknown, EolCrLf, EolLf } m_listingEol = EolUnknown;

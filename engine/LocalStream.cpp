@@ -32,7 +32,7 @@ bool WriteAll(int fd, const char* p, qint64 n)
 TLocalStream::TLocalStream(int fd, bool writing)
     : m_fd(fd)
     , m_writing(writing)
-    , m_buf(size_t(BufSize))
+    , m_buf(std::make_unique_for_overwrite<char[]>(size_t(BufSize)))
 {
 }
 
@@ -102,7 +102,7 @@ bool TLocalStream::Write(const char* data, qint64 len)
 {
     if (m_fd < 0 || m_failed)
         return false;
-    if (m_used + len > qint64(m_buf.size()) || (m_used == 0 && len >= DirectSize)) {
+    if (m_used + len > BufSize || (m_used == 0 && len >= DirectSize)) {
         if (!Flush())
             return false;
         if (len >= DirectSize) {
@@ -113,7 +113,7 @@ bool TLocalStream::Write(const char* data, qint64 len)
             return true;
         }
     }
-    std::memcpy(m_buf.data() + m_used, data, size_t(len));
+    std::memcpy(m_buf.get() + m_used, data, size_t(len));
     m_used += len;
     return true;
 }
@@ -123,7 +123,7 @@ bool TLocalStream::Flush()
     if (m_fd < 0 || !m_writing)
         return !m_failed;
     if (m_used > 0) {
-        if (!WriteAll(m_fd, m_buf.data(), m_used))
+        if (!WriteAll(m_fd, m_buf.get(), m_used))
             m_failed = true;
         m_used = 0;
     }
@@ -149,7 +149,7 @@ qint64 TLocalStream::Read(char* data, qint64 len)
         m_pos = 0;
         m_used = 0;
         for (;;) {
-            const ssize_t r = ::read(m_fd, m_buf.data(), m_buf.size());
+            const ssize_t r = ::read(m_fd, m_buf.get(), size_t(BufSize));
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
@@ -163,7 +163,7 @@ qint64 TLocalStream::Read(char* data, qint64 len)
             return 0;
     }
     const qint64 n = std::min(len, m_used - m_pos);
-    std::memcpy(data, m_buf.data() + m_pos, size_t(n));
+    std::memcpy(data, m_buf.get() + m_pos, size_t(n));
     m_pos += n;
     return n;
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <vector>
+#include <memory>
 
 // The local file of a transfer. Reads and writes go through a large buffer of
 // our own, so the small protocol blocks cost a copy, not a system call each.
@@ -43,7 +43,8 @@ private:
     int m_fd = -1;
     bool m_writing = false;
     bool m_failed = false;
-    std::vector<char> m_buf;
+    // Not zero-filled: a tree of small files opens one stream per file.
+    std::unique_ptr<char[]> m_buf;
     qint64 m_used = 0;   // bytes held in the buffer
     qint64 m_pos = 0;    // read position inside the buffer
 };

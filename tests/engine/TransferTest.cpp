@@ -151,6 +151,39 @@ TEST_F(FakeServerTest, ListingLinesReachOnDisplayFile)
     }
 }
 
+// A listing line without an end in sight is cut at 64 KiB: its head is the
+// line, the rest up to its line end is dropped, and the lines after it are
+// read as usual, whether the line comes in one read or in many.
+TEST_F(FakeServerTest, OverlongListingLineIsCutNotHeld)
+{
+    Login();
+    Ftp.SetPassive(true);
+    Ftp.SetDisplayFileFlag(true);
+    Ftp.SetLocalFileName("");
+    const int max = 64 * 1024;
+    const QByteArray huge(3 * max + 17, 'x');
+    struct Case {
+        QByteArray payload;
+        int chunk;
+        QStringList lines;
+    } cases[] = {
+        {"a\r\n" + huge + "\r\nb\r\n", 0, {"a", QString(max, 'x'), "b"}},
+        {"a\n" + huge + "\nb\nc\n", 4096, {"a", QString(max, 'x'), "b", "c"}},
+        {huge + "\r\nb\r\n", 1000, {QString(max, 'x'), "b"}},  // before any line end
+        {huge, 0, {QString(max, 'x')}},                            // never ended
+    };
+    for (const Case& c : cases) {
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = c.payload;
+        if (c.chunk)
+            plan.ChunkSize = c.chunk;
+        Server.SetDownloadPlan("LIST", plan);
+        Trace.Files.clear();
+        EXPECT_TRUE(Ftp.Dir());
+        EXPECT_EQ(Trace.Files, c.lines) << c.chunk;
+    }
+}
+
 // A file shown as text keeps a last line that has no line end; a listing
 // (above) does not.
 TEST_F(FakeServerTest, FileShownAsTextKeepsItsLastLine)
