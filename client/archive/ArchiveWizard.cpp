@@ -143,6 +143,29 @@ QVBoxLayout* TArchiveWizard::PageLayout(int index) const { return m_pageLayouts[
 
 int TArchiveWizard::CurrentPage() const { return m_pages->currentIndex(); }
 
+void TArchiveWizard::NextButtonClick()
+{
+    switch (CurrentPage()) {
+    case 0:
+        ShowPage(1);
+        break;
+    case 1: {
+        ShowPage(2);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const bool ok = RunStep();
+        if (!isVisible())
+            return; // cancelled while it ran
+        ShowPage(ok ? 3 : 1);
+        break;
+    }
+    case 3:
+        Finish();
+        break;
+    default:
+        break;
+    }
+}
+
 void TArchiveWizard::ShowPage(int index)
 {
     m_pages->setCurrentIndex(index);

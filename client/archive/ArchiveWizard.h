@@ -26,7 +26,9 @@ public:
     int CurrentPage() const;
     bool Busy() const { return m_job != nullptr; }
 
-    virtual void NextButtonClick() = 0;
+    // Page 2 forward runs the wizard's job on the progress page, then shows
+    // the last page, or page 2 again when the job failed.
+    void NextButtonClick();
     virtual void BackButtonClick() = 0;
 
     // The job runs `work` on a worker thread; progress moves the label and
@@ -45,6 +47,8 @@ protected:
                    const QString& progressText, const QString& doneHeading, const QString& doneText,
                    QWidget* parent);
     void showEvent(QShowEvent* e) override;
+    // The wizard's job (packing or unpacking); false keeps it on page 2.
+    virtual bool RunStep() = 0;
 
     // Layouts of pages 1 and 2, for the wizards' own fields.
     QVBoxLayout* PageLayout(int index) const;

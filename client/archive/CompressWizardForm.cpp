@@ -1,8 +1,6 @@
 #include "CompressWizardForm.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -64,28 +62,7 @@ TCompressWizardForm::TCompressWizardForm(QWidget* parent)
 
 void TCompressWizardForm::SelectTransferSoundBtnClick() { ChooseFolder(m_dir); }
 
-void TCompressWizardForm::NextButtonClick()
-{
-    switch (CurrentPage()) {
-    case 0:
-        ShowPage(1);
-        break;
-    case 1: {
-        ShowPage(2);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const bool ok = OnPack ? OnPack() : false;
-        if (!isVisible())
-            return; // cancelled while packing
-        ShowPage(ok ? 3 : 1);
-        break;
-    }
-    case 3:
-        Finish();
-        break;
-    default:
-        break;
-    }
-}
+bool TCompressWizardForm::RunStep() { return OnPack ? OnPack() : false; }
 
 void TCompressWizardForm::BackButtonClick()
 {

@@ -16,7 +16,6 @@ public:
     // Packs when page 2 is left forward; false keeps the wizard on page 2.
     std::function<bool()> OnPack;
 
-    void NextButtonClick() override;
     void BackButtonClick() override;
     // The "..." button of the archive location.
     void SelectTransferSoundBtnClick();
@@ -25,6 +24,9 @@ public:
     QLineEdit* PassEdit() const { return m_pass; }
     QCheckBox* SaveArchiv() const { return m_save; }
     QLineEdit* ZIPDirectoryEdit() const { return m_dir; }
+
+protected:
+    bool RunStep() override;
 
 private:
     QLineEdit* m_name;

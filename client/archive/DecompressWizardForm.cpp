@@ -1,8 +1,6 @@
 #include "DecompressWizardForm.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,28 +78,7 @@ TDecompressWizardForm::TDecompressWizardForm(QWidget* parent)
 void TDecompressWizardForm::SelectDirectoryBtnClick() { ChooseFolder(m_target); }
 void TDecompressWizardForm::BitBtn2Click() { ChooseFolder(m_dir); }
 
-void TDecompressWizardForm::NextButtonClick()
-{
-    switch (CurrentPage()) {
-    case 0:
-        ShowPage(1);
-        break;
-    case 1: {
-        ShowPage(2);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const bool ok = OnDecompress ? OnDecompress() : false;
-        if (!isVisible())
-            return; // cancelled while it ran
-        ShowPage(ok ? 3 : 1);
-        break;
-    }
-    case 3:
-        Finish();
-        break;
-    default:
-        break;
-    }
-}
+bool TDecompressWizardForm::RunStep() { return OnDecompress ? OnDecompress() : false; }
 
 void TDecompressWizardForm::BackButtonClick()
 {

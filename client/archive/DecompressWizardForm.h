@@ -18,7 +18,6 @@ public:
     // wizard on page 2.
     std::function<bool()> OnDecompress;
 
-    void NextButtonClick() override;
     void BackButtonClick() override;
     void SelectDirectoryBtnClick(); // "..." of the target folder
     void BitBtn2Click();            // "..." of the archive's folder
@@ -27,6 +26,9 @@ public:
     QCheckBox* SaveArchiv() const { return m_save; }
     QLineEdit* ZIPDirectoryEdit() const { return m_dir; }
     QLineEdit* PassEdit() const { return m_pass; }
+
+protected:
+    bool RunStep() override;
 
 private:
     QLineEdit* m_target;
