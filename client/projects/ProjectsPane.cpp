@@ -145,6 +145,8 @@ TProjectsPane::TProjectsPane(ISessionHost& host, TRemoteSession& session,
             bar->addWidget(tb);
             m_uploadLabel = new QLabel("Upload");
             m_uploadLabel->setObjectName("UploadLabel");
+            m_uploadLabel->setEnabled(a->isEnabled());
+            connect(a, &QAction::changed, m_uploadLabel, [this, a] { m_uploadLabel->setEnabled(a->isEnabled()); });
             bar->addWidget(m_uploadLabel);
         } else {
             bar->addWidget(tb);
@@ -175,7 +177,6 @@ TProjectsPane::TProjectsPane(ISessionHost& host, TRemoteSession& session,
 
     m_wizard = new TUploadWizardForm(this);
     m_editForm = new TEditProgFileForm(this);
-    UpdateUploadEnabled(false);
 }
 
 QStandardItem* TProjectsPane::Selected() const
@@ -223,13 +224,6 @@ void TProjectsPane::EnableCommands(bool on)
     for (const char* n : EditCommands)
         if (QAction* a = m_action(n))
             a->setEnabled(on);
-}
-
-void TProjectsPane::UpdateUploadEnabled(bool connected)
-{
-    if (QAction* a = m_action("UploadAction"))
-        a->setEnabled(connected);
-    m_uploadLabel->setEnabled(connected);
 }
 
 bool TProjectsPane::Refused(const QString& name)

@@ -52,9 +52,6 @@ public:
     void LoadProjects(QStringList* startupLog = nullptr);
     bool SaveProjects() const;
 
-    // Upload project and its button follow the connection.
-    void UpdateUploadEnabled(bool connected);
-
     void ButtonProgFilderClick();
     void AddFolderButtonClick();
     void AddFolderClick();

@@ -3,6 +3,7 @@
 #include "AboutForm.h"
 #include "CaptionDlg.h"
 #include "ShedulerUnit.h"
+#include "ProjectsPane.h"
 #include "Autostart.h"
 #include "ConnWizardForm.h"
 #include "ConnectForm.h"
@@ -539,10 +540,18 @@ void TFTPMainForm::CreateCentral()
     sl->addWidget(m_serversTree, 1);
     m_pageControl->addTab(serversPage, "Servers");
 
-    auto* projectsPage = new QTreeView;
-    projectsPage->setObjectName("ProjectTree");
-    projectsPage->setHeaderHidden(true);
-    m_pageControl->addTab(projectsPage, "Projects");
+    m_projects = new TProjectsPane(*this, *m_session, [this](const QString& n) { return Action(n); });
+    m_projects->NameCase = [this] {
+        if (Action("NoCaseAction")->isChecked())
+            return 0;
+        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
+    };
+    m_projects->SelectedLocalPaths = [this] { return SelectedLocalPaths(); };
+    m_projects->OnHelp = [](int page) {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
+    };
+    m_pageControl->addTab(m_projects, "Projects");
 
     m_displayMemo = new QPlainTextEdit;
     m_displayMemo->setObjectName("DisplayMemo");
@@ -1384,6 +1393,7 @@ void TFTPMainForm::FirstShow()
             SetFieldText(m_easyForm, "URLEdit", first);
     }
     LogStartupStep("Load projects.dat");
+    m_projects->LoadProjects();
     LogStartupStep("Update Projects Icons");
     m_tipsForm->SetTipIndex(QRandomGenerator::global()->bounded(15));
     LogStartupStep("Load Tips of Day");
@@ -1396,9 +1406,6 @@ void TFTPMainForm::FirstShow()
     LogStartupStep("Caption Dlg Show");
     m_captionDlg->show();
     LogStartupStep("Test project view");
-    for (const char* n : {"CreateProjectFolderAction", "AddProjectFolderAction", "AddProjFileAction",
-                          "EditProjFileAction", "DelProjFileAction"})
-        Action(n)->setEnabled(false);
     m_scheduleTimer->start();
     LogStartupStep("Loading OK");
     LogStartupStep("  ");
@@ -1533,8 +1540,8 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
     SaveSettings();
     m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
     TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
-    if (!QFile::exists(Platform::ProgramFile("projects.dat")))
-        TextFile::WriteLines(Platform::ProgramFile("projects.dat"), {});
+    if (!m_projects->SaveProjects())
+        Log("projects.dat could not be written");
     CleanTempFolder();
     if (m_session->ConnectInProgress()) {
         m_ftp->Abort();
