@@ -19,10 +19,12 @@ namespace {
 
 QChar DateSeparator()
 {
+    // The character between the day and the month of the locale's short
+    // date; a locale that writes its dates with blanks gets a point.
     const QString f = QLocale().dateFormat(QLocale::ShortFormat);
     for (const QChar c : f)
-        if (!c.isLetter())
-            return c;
+        if (!c.isLetter() && c != '\'')
+            return c.isSpace() ? QChar('.') : c;
     return '.';
 }
 

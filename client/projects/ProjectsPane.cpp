@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,7 +103,11 @@ TProjectsPane::TProjectsPane(ISessionHost& host, TRemoteSession& session,
     setObjectName("TabSheet2");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QVBoxLayout;
+    // The left bar: the commands in two columns, so that they fit the
+    // tab's height; the upload button with its label, then the help.
+    auto* bar = new QGridLayout;
+    bar->setSpacing(0);
+    int cell = 0;
     struct Button {
         const char* action;
         const char* button;
@@ -139,17 +144,26 @@ TProjectsPane::TProjectsPane(ISessionHost& host, TRemoteSession& session,
         tb->setObjectName(b.button);
         tb->setDefaultAction(a);
         tb->setAutoRaise(true);
-        tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (QString(b.button) == "UploadProjectButton") {
-            bar->addSpacing(8);
-            bar->addWidget(tb);
-            m_uploadLabel = new QLabel("Upload");
+            // Its own row: the button, and the label that follows the connection.
+            cell += cell % 2;
+            tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            m_uploadLabel = new QLabel("<a href=\"upload\">Upload project</a>");
+            connect(m_uploadLabel, &QLabel::linkActivated, a, [a] {
+                if (a->isEnabled())
+                    a->trigger();
+            });
             m_uploadLabel->setObjectName("UploadLabel");
             m_uploadLabel->setEnabled(a->isEnabled());
             connect(a, &QAction::changed, m_uploadLabel, [this, a] { m_uploadLabel->setEnabled(a->isEnabled()); });
-            bar->addWidget(m_uploadLabel);
+            bar->addWidget(tb, cell / 2, 0, Qt::AlignRight);
+            bar->addWidget(m_uploadLabel, cell / 2, 1);
+            cell += 2;
         } else {
-            bar->addWidget(tb);
+            bar->addWidget(tb, cell / 2, cell % 2);
+            ++cell;
         }
         if (QString(b.action) == "UploadAction")
         {
@@ -159,16 +173,16 @@ TProjectsPane::TProjectsPane(ISessionHost& host, TRemoteSession& session,
         }
         m_view->addAction(a);
     }
-    bar->addStretch();
     auto* help = new QToolButton;
     help->setObjectName("sbHowToUseProjects");
     help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     help->setToolTip("How to use projects");
     help->setAutoRaise(true);
-    auto* helpLabel = new QLabel("<a href=\"help\">Help</a>");
+    auto* helpLabel = new QLabel("<a href=\"help\">How to use projects</a>");
     helpLabel->setObjectName("Label14");
-    bar->addWidget(help);
-    bar->addWidget(helpLabel);
+    bar->addWidget(help, cell / 2, 0, Qt::AlignRight);
+    bar->addWidget(helpLabel, cell / 2, 1);
+    bar->setRowStretch(cell / 2 + 1, 1);
     connect(help, &QToolButton::clicked, this, [this] { if (OnHelp) OnHelp(50); });
     connect(helpLabel, &QLabel::linkActivated, this, [this] { if (OnHelp) OnHelp(50); });
     layout->addLayout(bar);
@@ -397,6 +411,7 @@ void TProjectsPane::UploadProjectButtonClick()
             Platform::OpenUrl(QUrl::fromLocalFile(page));
         m_host.Log("Upload complate");
     }
+    m_host.ShowPage("Messages");
     if (m_host.RuzIveDarezi().Connected())
         m_host.PlaySetting("TransferSound");
 }

@@ -53,6 +53,7 @@ TUploadWizardForm::TUploadWizardForm(QWidget* parent) : QDialog(parent)
         grid->addWidget(m_modes[i], i, 0, Qt::AlignTop);
         grid->addWidget(t, i, 1);
     }
+    grid->setColumnStretch(1, 1);
     m_modes[0]->setChecked(true);
     m_panel2 = new QWidget;
     m_panel2->setObjectName("Panel2");
@@ -100,6 +101,7 @@ void TUploadWizardForm::Prepare(const QStringList& projects, const QString& pict
     reader.setDecideFormatFromContent(true);
     const QImage img = reader.read();
     m_image->setPixmap(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    m_image->setVisible(!img.isNull());
     ShowPage(false);
 }
 
@@ -125,7 +127,7 @@ QString TUploadWizardForm::SelectedProject() const
     return item && item->isSelected() ? item->text() : QString();
 }
 
-bool TUploadWizardForm::PictureShown() const { return !m_image->pixmap().isNull(); }
+bool TUploadWizardForm::PictureShown() const { return !m_image->isHidden() && !m_image->pixmap().isNull(); }
 
 void TUploadWizardForm::NextButtonClick()
 {
