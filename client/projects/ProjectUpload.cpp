@@ -75,6 +75,14 @@ bool TProjectUpload::UploadProject(QStandardItem* project, TProjectUploadMode mo
     m_newStatus = {HeaderLine()};
     const QString path = StatusPagePath(project->text());
     m_oldStatus = ProjectsFile::ReadLines(path);
+    m_oldEntries.clear();
+    for (int i = 0; i < m_oldStatus.size(); ++i) {
+        // A file entry: "<LI>" + path + " Date:" + date.
+        const QString& line = m_oldStatus[i];
+        const qsizetype at = line.lastIndexOf(" Date:");
+        if (line.size() >= 5 && line[1] == 'L' && at >= 4 && !m_oldEntries.contains(line.mid(4, at - 4)))
+            m_oldEntries.insert(line.mid(4, at - 4), i); // the first entry of a path counts
+    }
     bool written = false;
     if (mode == pmStructure) {
         Structure(project);
@@ -192,20 +200,16 @@ bool TProjectUpload::IsProjectFileChanged(const QString& localPath, QDate& date)
 {
     const QFileInfo fi(localPath);
     date = fi.exists() ? fi.lastModified().date() : QDate::currentDate();
-    for (const QString& line : m_oldStatus) {
-        if (line.size() < 5 || line[1] != 'L')
-            continue;
-        const qsizetype at = line.lastIndexOf(" Date:");
-        if (at < 4 || line.mid(4, at - 4) != localPath)
-            continue;
-        static const QRegularExpression digits("\\d+");
-        QList<int> parts;
-        for (auto it = digits.globalMatch(line.mid(at + 6, 50)); it.hasNext();)
-            parts << it.next().captured().toInt();
-        if (parts.size() != 3 || QDate(parts[2], parts[1], parts[0]) != date)
-            return true;
-        m_newStatus << line;
-        return false;
-    }
-    return true;
+    const auto entry = m_oldEntries.constFind(localPath);
+    if (entry == m_oldEntries.cend())
+        return true;
+    const QString& line = m_oldStatus[*entry];
+    static const QRegularExpression digits("\\d+");
+    QList<int> parts;
+    for (auto it = digits.globalMatch(line.mid(line.lastIndexOf(" Date:") + 6, 50)); it.hasNext();)
+        parts << it.next().captured().toInt();
+    if (parts.size() != 3 || QDate(parts[2], parts[1], parts[0]) != date)
+        return true;
+    m_newStatus << line;
+    return false;
 }

@@ -5,6 +5,7 @@
 // folder recording each uploaded file with its local modification date.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,7 @@ private:
     TRemoteSession& m_session;
     TCheckedRemoteWalk* m_walk = nullptr;
     QStringList m_oldStatus;
+    QHash<QString, int> m_oldEntries; // local path -> its first entry line in m_oldStatus
     QStringList m_newStatus;
     bool m_connectionLost = false;
 };
