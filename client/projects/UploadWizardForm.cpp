@@ -51,7 +51,7 @@ TUploadWizardForm::TUploadWizardForm(QWidget* parent) : QDialog(parent)
         t->setWordWrap(true);
         t->setBuddy(m_modes[i]);
         grid->addWidget(m_modes[i], i, 0, Qt::AlignTop);
-        grid->addWidget(t, i, 1);
+        grid->addWidget(t, i, 1, Qt::AlignTop);
     }
     grid->setColumnStretch(1, 1);
     m_modes[0]->setChecked(true);

@@ -197,6 +197,33 @@ TEST_F(ProjectUploadTest, TheWalkEntersOnlyProvenSafeFoldersAndStopsAtItsDepth)
     EXPECT_FALSE(walk.Lost());
 }
 
+TEST_F(ProjectUploadTest, StopAllEndsTheWalkAndKeepsTheOldPage)
+{
+    // "Stop All" pressed during the first file: nothing more goes up, the
+    // walk comes back to where it started, and the page stays as it was.
+    struct StoppingHost : ProjectHost {
+        bool TransferFile(const TFileTransfer& t) override
+        {
+            const bool ok = ProjectHost::TransferFile(t);
+            Stopped = true;
+            return ok;
+        }
+        bool TransfersStopped() const override { return Stopped; }
+        bool Stopped = false;
+    };
+    StoppingHost host;
+    ASSERT_TRUE(host.Connect(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password()));
+    LocalSite site("Stopped");
+    WriteFile(TProjectUpload::StatusPagePath("Stopped"), "old page\r\n");
+    TProjectUpload up(host, *host.Session);
+    EXPECT_FALSE(up.UploadProject(site.project, pmAll));
+    EXPECT_TRUE(QFile::exists(Remote("a.txt")));
+    EXPECT_FALSE(QFile::exists(Remote("f/b.txt")));
+    EXPECT_FALSE(QFile::exists(Remote("g/c.txt")));
+    EXPECT_EQ(ReadFile(TProjectUpload::StatusPagePath("Stopped")), QByteArray("old page\r\n"));
+    EXPECT_EQ(S(host.Ftp.HostDirName()), "/");
+}
+
 TEST(ProjectUploadVsftpd, UploadAllIntoTheCurrentFolder)
 {
     VsftpdServer server;
