@@ -271,7 +271,7 @@ void TFTPMainForm::CreateActions()
     NewAction("AddProjFileAction", "Add file");
     NewAction("EditProjFileAction", "Edit selected");
     NewAction("DelProjFileAction", "Delete selected item");
-    NewAction("UploadAction", "Upload project");
+    NewAction("UploadAction", "Upload project", QString(), "Upload project on server");
     // Local
     NewAction("UploadFilesAction", "Upload files", "F5", "Upload selected files on server")
         ->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
@@ -472,7 +472,8 @@ void TFTPMainForm::CreateToolBars()
     make("FTPCommandToolBar", "FTP Command",
          {"UploadFilesAction", "DownloadAction", "-", "GetDirAction", "DelAction", "MkDirAction"});
     addToolBarBreak();
-    make("ProjectToolBar", "Project", {"NewProjectAction", "UploadAction"})->setVisible(false);
+    make("ProjectToolBar", "Project", {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
+                                       "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "UploadAction"})->setVisible(false);
     make("CustomToolBar", "Custom", {})->setVisible(false);
 }
 

@@ -201,6 +201,21 @@ TEST_F(ProjectsPaneTest, AddFolderTakesTheWholeSubtreeInThePaneOrder)
     EXPECT_EQ(S(Pane->Model().item(1)->text()), S("b.txt (" + d + "/b.txt)"));
 }
 
+TEST_F(ProjectsPaneTest, DroppedLocalItemsGoUnderTheSelectedNode)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.path() + "/site/index.htm", "i");
+    WriteFile(dir.path() + "/site/img/a.gif", "a");
+    WriteFile(dir.path() + "/one.txt", "1");
+    Pane->LoadProjects();
+    Pane->SelectedLocalPaths = [&] { return QStringList({dir.path() + "/site", dir.path() + "/one.txt"}); };
+    Select(Pane->Model().item(0));
+    Pane->DropLocalItems(QModelIndex());
+    const QString d = dir.path();
+    EXPECT_EQ(S(Tree()), S("My Home Page[site[img[a.gif (" + d + "/site/img/a.gif)],index.htm (" + d +
+                           "/site/index.htm)],one.txt (" + d + "/one.txt)]"));
+}
+
 TEST_F(ProjectsPaneTest, WizardPages)
 {
     TUploadWizardForm& w = Pane->Wizard();
