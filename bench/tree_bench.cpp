@@ -7,6 +7,8 @@
 
 #include "Ftpcli.h"
 #include "Prompt.h"
+#include "ProjectUpload.h"
+#include "ProjectsFile.h"
 #include "RemoteListModel.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,6 +41,8 @@ public:
     {
         if (line == "Command Failure")
             ++Failures;
+        if (line.startsWith("Message > STOR "))
+            ++Stors;
     }
     void ShowStateText(const QString&) override {}
     void UpdateCommands() override {}
@@ -52,11 +57,20 @@ public:
         image = 1;
     }
     void SetDropWindowConnected(bool) override {}
+    // The project upload's files: binary, as the walk's own.
+    void ChooseTransferType(const QString&) override
+    {
+        if (!Ftp.Binary()) {
+            Ftp.SetBinary(true);
+            Ftp.TypeSet();
+        }
+    }
 
     TFtpClient Ftp;
     RemoteListModel List;
     TScriptedPrompt Prompter;
     int Failures = 0;
+    int Stors = 0;
 };
 
 QStringList Listing(const QString& root)
@@ -140,6 +154,8 @@ int main(int argc, char** argv)
     const int total = perFolder * folders;
 
     QTemporaryDir work;
+    // The project upload's status page goes to the program folder.
+    qputenv("ROVEVU_HOME", work.path().toLocal8Bit());
     const QString src = work.path() + "/src/tree", root = work.path() + "/root";
     QDir().mkpath(root);
     QRandomGenerator rng(42);
@@ -215,6 +231,36 @@ int main(int argc, char** argv)
     walk.DownloadSelected(rows);
     const double oursDown = t.elapsed() / 1000.0;
     const bool downOk = Listing(dlOurs + "/tree") == want;
+
+    // Project upload of the same tree in "Update" mode into /proj: all files
+    // new, then again with nothing changed.
+    QStandardItemModel projects;
+    {
+        QByteArray data = "Bench\r\n";
+        for (const QFileInfo& d : QDir(src).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            data += "\t" + d.fileName().toUtf8() + "\r\n";
+            for (const QFileInfo& f : QDir(d.filePath()).entryInfoList(QDir::Files, QDir::Name))
+                data += "\t\t" + ProjectText::FileNodeText(f.fileName(), f.filePath()).toUtf8() + "\r\n";
+        }
+        QString error;
+        ProjectsFile::Read(data, projects, error);
+    }
+    host.Ftp.SetHostFileName("proj");
+    session.CommandHelper(host.Ftp.Mkd());
+    session.GoPath("/proj");
+    TProjectUpload project(host, session);
+    WaitForFreePorts(wait);
+    host.Stors = 0;
+    t.restart();
+    project.UploadProject(projects.item(0), pmUpdate);
+    const double projAll = t.elapsed() / 1000.0;
+    const int projAllStors = host.Stors;
+    const bool projOk = Listing(root + "/proj") == want;
+    host.Stors = 0;
+    t.restart();
+    project.UploadProject(projects.item(0), pmUpdate);
+    const double projNone = t.elapsed() / 1000.0;
+    const int projNoneStors = host.Stors;
     host.Ftp.Quit();
 
     const QString lftpSet = "set ftp:passive-mode on; set cmd:parallel 1; set mirror:parallel-transfer-count 1; "
@@ -252,7 +298,12 @@ int main(int argc, char** argv)
                 wgetOk ? "yes" : "NO");
     std::printf("ratios (files/s ours / theirs): upload vs lftp %.2f; download vs lftp %.2f, vs wget %.2f\n",
                 fps(oursUp) / fps(lftpUp), fps(oursDown) / fps(lftpDown), fps(oursDown) / fps(wgetDown));
+    std::printf("%-10s %-9s %8.2f %10.1f %s  (%d STOR)\n", "ours", "project", projAll, fps(projAll),
+                projOk ? "yes" : "NO", projAllStors);
+    std::printf("%-10s %-9s %8.2f %10.1f %s  (%d STOR, %.3f s per 1000 files)\n", "ours", "unchanged", projNone,
+                fps(projNone), projNoneStors == 0 ? "yes" : "NO", projNoneStors, projNone * 1000.0 / total);
+    std::printf("project upload (Update, all new) vs the plain folder upload: %.2f\n", fps(projAll) / fps(oursUp));
     std::printf("command failures logged by ours: %d\n", host.Failures);
     IPrompt::SetInstance(nullptr);
-    return upOk && downOk ? 0 : 1;
+    return upOk && downOk && projOk && projNoneStors == 0 ? 0 : 1;
 }

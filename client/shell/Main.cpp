@@ -5,6 +5,7 @@
 #include "CaptionDlg.h"
 #include "CoolTrayIcon.h"
 #include "ShedulerUnit.h"
+#include "ProjectsPane.h"
 #include "Autostart.h"
 #include "ConnWizardForm.h"
 #include "ConnectForm.h"
@@ -278,7 +279,7 @@ void TFTPMainForm::CreateActions()
     NewAction("AddProjFileAction", "Add file");
     NewAction("EditProjFileAction", "Edit selected");
     NewAction("DelProjFileAction", "Delete selected item");
-    NewAction("UploadAction", "Upload project");
+    NewAction("UploadAction", "Upload project", QString(), "Upload project on server");
     // Local
     NewAction("UploadFilesAction", "Upload files", "F5", "Upload selected files on server")
         ->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
@@ -479,7 +480,8 @@ void TFTPMainForm::CreateToolBars()
     make("FTPCommandToolBar", "FTP Command",
          {"UploadFilesAction", "DownloadAction", "-", "GetDirAction", "DelAction", "MkDirAction"});
     addToolBarBreak();
-    make("ProjectToolBar", "Project", {"NewProjectAction", "UploadAction"})->setVisible(false);
+    make("ProjectToolBar", "Project", {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
+                                       "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "UploadAction"})->setVisible(false);
     make("CustomToolBar", "Custom", {})->setVisible(false);
 }
 
@@ -547,10 +549,18 @@ void TFTPMainForm::CreateCentral()
     sl->addWidget(m_serversTree, 1);
     m_pageControl->addTab(serversPage, "Servers");
 
-    auto* projectsPage = new QTreeView;
-    projectsPage->setObjectName("ProjectTree");
-    projectsPage->setHeaderHidden(true);
-    m_pageControl->addTab(projectsPage, "Projects");
+    m_projects = new TProjectsPane(*this, *m_session, [this](const QString& n) { return Action(n); });
+    m_projects->NameCase = [this] {
+        if (Action("NoCaseAction")->isChecked())
+            return 0;
+        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
+    };
+    m_projects->SelectedLocalPaths = [this] { return SelectedLocalPaths(); };
+    m_projects->OnHelp = [](int page) {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
+    };
+    m_pageControl->addTab(m_projects, "Projects");
 
     m_displayMemo = new QPlainTextEdit;
     m_displayMemo->setObjectName("DisplayMemo");
@@ -1394,6 +1404,7 @@ void TFTPMainForm::FirstShow()
             SetFieldText(m_easyForm, "URLEdit", first);
     }
     LogStartupStep("Load projects.dat");
+    m_projects->LoadProjects();
     LogStartupStep("Update Projects Icons");
     m_tipsForm->SetTipIndex(QRandomGenerator::global()->bounded(15));
     LogStartupStep("Load Tips of Day");
@@ -1406,9 +1417,6 @@ void TFTPMainForm::FirstShow()
     LogStartupStep("Caption Dlg Show");
     m_captionDlg->show();
     LogStartupStep("Test project view");
-    for (const char* n : {"CreateProjectFolderAction", "AddProjectFolderAction", "AddProjFileAction",
-                          "EditProjFileAction", "DelProjFileAction"})
-        Action(n)->setEnabled(false);
     m_scheduleTimer->start();
     LogStartupStep("Loading OK");
     LogStartupStep("  ");
@@ -1544,8 +1552,8 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
     SaveSettings();
     m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
     TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
-    if (!QFile::exists(Platform::ProgramFile("projects.dat")))
-        TextFile::WriteLines(Platform::ProgramFile("projects.dat"), {});
+    if (!m_projects->SaveProjects())
+        Log("projects.dat could not be written");
     CleanTempFolder();
     if (m_session->ConnectInProgress()) {
         m_ftp->Abort();

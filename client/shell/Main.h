@@ -197,6 +197,7 @@ private:
 
     QWidget* m_topPanel = nullptr;
     QTabWidget* m_pageControl = nullptr;
+    class TProjectsPane* m_projects = nullptr;
     QSplitter* m_mainSplitter = nullptr;
     QSplitter* m_paneSplitter = nullptr;
     QPlainTextEdit* m_displayMemo = nullptr;
