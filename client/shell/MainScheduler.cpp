@@ -7,6 +7,7 @@
 #include "Ftpcli.h"
 #include "OptionForm.h"
 #include "RemoteListModel.h"
+#include "RunCollection.h"
 #include "ServersFile.h"
 #include "Settings.h"
 #include "ShedulerUnit.h"
@@ -29,15 +30,7 @@ void TFTPMainForm::WireScheduler()
         runner.OnConnected = [this] { PlaySetting("ConnectSound"); };
         // The site manager as it stands now; passwords were unprotected when Servers.dat was read.
         runner.ResolveServer = [this](const QString& group, const QString& server, TTaskServer& out) {
-            const std::vector<TServerNode> nodes = m_siteManager->Nodes();
-            const TServerNode* node = ServersFile::FindServer(nodes, group, server);
-            if (!node)
-                return false;
-            out.HostName = node->Info.HostName;
-            out.Port = node->Info.Port;
-            out.UserName = node->Info.UserName;
-            out.Password = node->Info.Password;
-            return true;
+            return ResolveTaskServer(m_siteManager->Nodes(), group, server, out);
         };
     };
     host.ServerGroups = [this] {

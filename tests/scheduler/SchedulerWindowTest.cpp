@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "MemoryDialup.h"
+#include "RunCollection.h"
 #include "ServersFile.h"
 #include "ShedulerUnit.h"
 #include "TaskExecutionForm.h"
@@ -257,4 +258,63 @@ TEST_F(MainFlowTest, DueCollectionRunsFromTheMainWindowTimer)
     ASSERT_EQ(saved.Tables.Collections.size(), 1u);
     EXPECT_FALSE(saved.Tables.Collections[0].Enabled);
     EXPECT_EQ(saved.Tables.Collections[0].LastRun, after.LastRun);
+}
+
+TEST_F(MainFlowTest, RunCollectionCommandRunsOneCollectionWithoutWindows)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    WriteFile(server.Root() + "/f.bin", RandomBytes(20000, 3));
+    TServerInfo info;
+    info.Caption = "Main";
+    info.HostName = "127.0.0.1";
+    info.Port = QString::number(server.Port());
+    info.UserName = PyFtpdServer::User();
+    info.Password = PyFtpdServer::Password();
+    TServerNode web = TServerNode::Folder("Web");
+    web.Children.push_back(TServerNode::Server(info));
+    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+
+    QTemporaryDir local;
+    TScheduleTables tables;
+    for (const char* name : {"Other", "Nightly"}) {
+        TCollectionInfo c;
+        c.Name = name;
+        c.Servers = "Web\\Main;";
+        tables.Collections.push_back(c);
+    }
+    TTaskInfo t;
+    t.RemoteFolder = "/";
+    t.LocalFolder = local.path();
+    t.Files = {"f.bin"};
+    t.CollectionIndex = 1;
+    tables.AddTask(t);
+    t.Files = {"missing-folder/x"};
+    t.RemoteFolder = "/nope";
+    t.CollectionIndex = 0;
+    tables.AddTask(t);
+    ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
+    const QByteArray before = ReadFile(File("schedule.dat"));
+
+    struct Case {
+        QString name;
+        int code;
+    };
+    for (const Case& k : {Case{"nightly", 0}, Case{"Other", 1}, Case{"Absent", 2}}) {
+        SCOPED_TRACE(k.name.toStdString());
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(RunCollectionCommand(k.name, out), k.code);
+        std::rewind(out);
+        QByteArray text;
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, out))
+            text.append(buf, qsizetype(n));
+        std::fclose(out);
+        EXPECT_FALSE(text.contains("secret"));
+        if (k.code == 0)
+            EXPECT_TRUE(text.contains("Every task succeeded")) << text.toStdString();
+    }
+    EXPECT_EQ(ReadFile(local.path() + "/f.bin"), RandomBytes(20000, 3));
+    EXPECT_EQ(ReadFile(File("schedule.dat")), before);  // left as it was
 }
