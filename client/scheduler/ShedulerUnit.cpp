@@ -41,7 +41,7 @@ TShedulerForm::TShedulerForm(QWidget* parent, const QString& schedulePath)
     , m_scan(m_tables)
     , m_splitter(new QSplitter(Qt::Vertical))
     , m_collectListView(List("CollectListView", {"Name", "Server", "Last run time", "Next run time", "Enabled"},
-                             {150, 120, 110, 110, 55}))
+                             {150, 120, 150, 150, 55}))
     , m_taskListView(List("TaskListView", {"Order", "Action", "Remote File/Folder", "Local File/Folder"},
                           {70, 100, 170, 0}))
     , m_execForm(new TTaskExecutionForm(this))
