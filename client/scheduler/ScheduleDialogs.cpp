@@ -154,7 +154,6 @@ TNewScheduleCollectForm::TNewScheduleCollectForm(QWidget* parent)
     , m_monthlyPanel(Named(new QWidget, "MonthlyPanel"))
     , m_everyDayEdit(Named(new QSpinBox, "EveryDayEdit"))
     , m_dayOfMonthEdit(Named(new QSpinBox, "DayOfMonthEdit"))
-    , m_selectServer(new TSelectServerForm(this))
 {
     setObjectName("NewScheduleCollectForm");
     setWindowTitle("Schedule Collection Settings");
@@ -241,11 +240,14 @@ void TNewScheduleCollectForm::EveryCBChange()
 
 void TNewScheduleCollectForm::SelectServerButtonClick()
 {
-    m_selectServer->Prepare(ServerGroups ? ServerGroups() : TServerGroups{});
-    if (IPrompt::Instance().ExecModal(*m_selectServer) != QDialog::Accepted)
+    // Made for each use: its tree shares the name "ServersTree" with the site
+    // manager's, which must stay the only one while the chooser is closed.
+    TSelectServerForm chooser(this);
+    chooser.Prepare(ServerGroups ? ServerGroups() : TServerGroups{});
+    if (IPrompt::Instance().ExecModal(chooser) != QDialog::Accepted)
         return;
     TServerListEntry e;
-    if (!m_selectServer->Chosen(e))
+    if (!chooser.Chosen(e))
         return;
     new QTreeWidgetItem(m_serversList, {e.Group + '\\' + e.Server, e.Dialup});
 }

@@ -78,7 +78,6 @@ private:
     QSpinBox* m_everyDayEdit;
     QSpinBox* m_dayOfMonthEdit;
     QCheckBox* m_days[8] = {};
-    TSelectServerForm* m_selectServer;
 };
 
 class TSelectServerFilesForm : public QDialog {
