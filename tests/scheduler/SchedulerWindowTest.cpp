@@ -168,6 +168,11 @@ TEST_F(SchedulerWindowTest, TaskDialogRefusesMoreThan256Entries)
 TEST_F(MainFlowTest, ScheduleCommandsFromTheMainWindow)
 {
     OpenWindow();
+    A("FTPSchedulerAction")->trigger();
+    EXPECT_TRUE(W().ShedulerForm().isVisible());
+    EXPECT_TRUE(A("FTPSchedulerAction")->isChecked());
+    W().ShedulerForm().close();
+    EXPECT_FALSE(W().ShedulerForm().isVisible());
     // No collection yet: the collection dialog opens; cancelling it is a refusal.
     Prompt.AnswerDialog(false);
     Prompt.AnswerMessage(mrOk);
