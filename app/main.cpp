@@ -1,10 +1,22 @@
 #include "LoadingForm.h"
 #include "Main.h"
+#include "RunCollection.h"
 
 #include <QApplication>
 
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // A collection run for timers and cron: no window, no display needed.
+    if (argc >= 2 && std::strcmp(argv[1], "--run-collection") == 0) {
+        QCoreApplication core(argc, argv);
+        if (argc != 3) {
+            std::fputs("usage: RovEVU --run-collection NAME\n", stderr);
+            return 2;
+        }
+        return RunCollectionCommand(QString::fromLocal8Bit(argv[2]), stdout);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ruz IVE Darezi");
     QApplication::setApplicationDisplayName("Ruz IVE Darezi");

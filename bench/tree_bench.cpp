@@ -13,6 +13,7 @@
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferWalk.h"
+#include "TaskRunner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -263,6 +264,31 @@ int main(int argc, char** argv)
     const int projNoneStors = host.Stors;
     host.Ftp.Quit();
 
+    // The scheduler's download task over the same tree: its own client, PORT mode.
+    const QString dlTask = work.path() + "/dl_task";
+    TScheduleTables tables;
+    tables.Collections.push_back(TCollectionInfo{});
+    tables.Collections[0].Servers = "Bench\\pyftpdlib;";
+    TTaskInfo task;
+    task.RemoteFolder = "/";
+    task.LocalFolder = dlTask;
+    task.Files = {"tree"};
+    tables.AddTask(task);
+    TTaskRunner runner;
+    runner.HangUpPauseMs = 0;
+    runner.ResolveServer = [&](const QString&, const QString&, TTaskServer& s) {
+        s.HostName = "127.0.0.1";
+        s.Port = port;
+        s.UserName = "user";
+        s.Password = "secret";
+        return true;
+    };
+    WaitForFreePorts(wait);
+    t.restart();
+    const bool taskRan = runner.RunCollection(tables, 0);
+    const double taskDown = t.elapsed() / 1000.0;
+    const bool taskOk = taskRan && Listing(dlTask + "/tree") == want;
+
     const QString lftpSet = "set ftp:passive-mode on; set cmd:parallel 1; set mirror:parallel-transfer-count 1; "
                             "set net:max-retries 1; ";
     WaitForFreePorts(wait);
@@ -292,6 +318,7 @@ int main(int argc, char** argv)
     std::printf("%-10s %-9s %8.2f %10.1f %s\n", "ours", "upload", oursUp, fps(oursUp), upOk ? "yes" : "NO");
     std::printf("%-10s %-9s %8.2f %10.1f %s\n", "lftp", "upload", lftpUp, fps(lftpUp), lftpUpOk ? "yes" : "NO");
     std::printf("%-10s %-9s %8.2f %10.1f %s\n", "ours", "download", oursDown, fps(oursDown), downOk ? "yes" : "NO");
+    std::printf("%-10s %-9s %8.2f %10.1f %s\n", "task", "download", taskDown, fps(taskDown), taskOk ? "yes" : "NO");
     std::printf("%-10s %-9s %8.2f %10.1f %s\n", "lftp", "download", lftpDown, fps(lftpDown),
                 lftpDownOk ? "yes" : "NO");
     std::printf("%-10s %-9s %8.2f %10.1f %s\n", "wget -r", "download", wgetDown, fps(wgetDown),
@@ -303,7 +330,9 @@ int main(int argc, char** argv)
     std::printf("%-10s %-9s %8.2f %10.1f %s  (%d STOR, %.3f s per 1000 files)\n", "ours", "unchanged", projNone,
                 fps(projNone), projNoneStors == 0 ? "yes" : "NO", projNoneStors, projNone * 1000.0 / total);
     std::printf("project upload (Update, all new) vs the plain folder upload: %.2f\n", fps(projAll) / fps(oursUp));
+    std::printf("scheduler download task (PORT) / interactive download walk (passive), files/s: %.2f\n",
+                taskDown > 0 ? oursDown / taskDown : 0.0);
     std::printf("command failures logged by ours: %d\n", host.Failures);
     IPrompt::SetInstance(nullptr);
-    return upOk && downOk && projOk && projNoneStors == 0 ? 0 : 1;
+    return upOk && downOk && taskOk && projOk && projNoneStors == 0 ? 0 : 1;
 }

@@ -421,7 +421,7 @@ void TFTPMainForm::CreateMenus()
                                   "AttrAction", "PropertiesAction"});
     add(bar->addMenu("&Edit"), {"FileFindAction", "-", "SelectAllServerAction", "InvertSelectionServerAction",
                                 "SelectAllLocalAction", "InvertSelectionLocalAction", "-", "CompareFoldersAction"});
-    add(bar->addMenu("Sche&dule"), {"FTPSchedulerAction", "ScheduleUploadAction", "ScheduleDownloadAction",
+    add(bar->addMenu("Sche&dule"), {"FTPSchedulerAction", "-", "ScheduleUploadAction", "ScheduleDownloadAction",
                                     "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
     QMenu* tools = bar->addMenu("&Tools");
     add(tools, {"DirectoryInfoAction", "PrintFilesAction", "CopyURLAction", "-", "RemoteSystemAction",
@@ -475,7 +475,8 @@ void TFTPMainForm::CreateToolBars()
         return tb;
     };
     make("FileToolBar", "File", {"QuickConnectAction", "DisconnectAction", "AbortConnectionAction"});
-    make("ScheduleToolBar", "Schedule", {"FTPSchedulerAction", "TastExecutionStatusAction"});
+    make("ScheduleToolBar", "Schedule", {"FTPSchedulerAction", "-", "ScheduleUploadAction", "ScheduleDownloadAction",
+                                         "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
     addToolBarBreak();
     make("FTPCommandToolBar", "FTP Command",
          {"UploadFilesAction", "DownloadAction", "-", "GetDirAction", "DelAction", "MkDirAction"});
@@ -756,6 +757,7 @@ void TFTPMainForm::WireActions()
         m_shedulerForm->raise();
         m_shedulerForm->activateWindow();
     });
+    WireScheduler();
     m_captionDlg->OnShowMain = [this] {
         showNormal();
         raise();
@@ -1424,7 +1426,8 @@ void TFTPMainForm::FirstShow()
 
 void TFTPMainForm::ScheduleTimerTimer()
 {
-    // Due task collections are looked for here once the scheduler runs tasks.
+    m_scheduleTimer->setInterval(180000);
+    m_shedulerForm->ScheduleTimerTimer();
 }
 
 void TFTPMainForm::LoadSettings()

@@ -87,6 +87,8 @@ public:
     TShedulerForm& ShedulerForm() { return *m_shedulerForm; }
     QTimer& ScheduleTimer() { return *m_scheduleTimer; }
     void ScheduleTimerTimer();
+    // The scheduler's view of the site manager, the options and the two panes, and the Schedule commands.
+    void WireScheduler();
     QAction* Action(const QString& name) const { return m_actions.value(name); }
     QList<QAction*> Actions() const { return m_actions.values(); }
     QList<QToolBar*> ToolBars() const;

@@ -1,0 +1,489 @@
+#include "TaskRunner.h"
+
+#include "Dialup.h"
+#include "Ftpcli.h"
+#include "ProgramFolder.h"
+#include "RemotePath.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+const QString kDashes36(36, '-');
+const QString kDashes33(33, '-');
+// Seconds without a sign of life from the server before a request gives up,
+// so an unattended run cannot hang on a silent server.
+constexpr int kRequestTimeoutSec = 300;
+
+void Pause(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+} // namespace
+
+TTaskRunner::TTaskRunner(QObject* parent) : QObject(parent), m_ftp(std::make_unique<TFtpClient>())
+{
+    TFtpClient& ftp = *m_ftp;
+    ftp.SetTimeout(kRequestTimeoutSec);
+    ftp.SetMultiThreaded(true);
+    ftp.SetPort("ftp");
+    ftp.SetDisplayFileFlag(true);
+    ftp.SetBinary(true);
+    ftp.SetShareMode(ftpShareExclusive);
+    ftp.SetOptions(TFtpOptions{ftpAcceptLF});
+    ftp.SetConnectionType(ftpDirect);
+    ftp.SetPassive(false);
+
+    ftp.OnDisplay = [this](TCustomFtpCli&, QString& msg) {
+        m_serverType = ListingParser::DetectServerType(msg, m_serverType);
+        Say("Message " + msg);
+    };
+    ftp.OnError = [this](TCustomFtpCli&, QString& msg) { Say(msg); };
+    ftp.OnDisplayFile = [this](TCustomFtpCli&, QString& line) {
+        RemoteEntry e;
+        if (m_parser.ParseByServerType(line, m_serverType, e) && !e.Name.isEmpty())
+            m_scratch.push_back(e);
+    };
+    ftp.OnProgress = [this](TCustomFtpCli&, qint64 count, bool&) {
+        if (OnProgress)
+            OnProgress(count);
+    };
+    ftp.OnSessionClosed = [this](TCustomFtpCli&, quint16) {
+        if (OnSessionClosed)
+            OnSessionClosed();
+    };
+}
+
+TTaskRunner::~TTaskRunner() = default;
+
+bool TTaskRunner::Running() const { return m_ftp->Connected(); }
+
+void TTaskRunner::Abort()
+{
+    if (m_ftp->Connected())
+        m_ftp->Abort();
+}
+
+void TTaskRunner::Say(const QString& line)
+{
+    if (Log)
+        Log(line);
+}
+
+bool TTaskRunner::Connect(const TTaskServer& server)
+{
+    TFtpClient& ftp = *m_ftp;
+    ftp.SetProxyServer(ProxyServer);
+    QString host = server.HostName;
+    if (host.left(6).toUpper() == "FTP://")
+        host = host.mid(6);
+    ftp.SetHostName(host);
+    ftp.SetPort(server.Port.trimmed().isEmpty() ? QString("ftp") : server.Port.trimmed());
+    ftp.SetUserName(server.UserName.isEmpty() ? QString("Anonymous") : server.UserName);
+    ftp.SetPassWord(server.Password.isEmpty() ? MailAddress : server.Password);
+    m_serverType = ServerType;
+    Say(kDashes36);
+    Say("Connecting to server" + host);
+    Say("Please wait");
+    ftp.Open();
+    // A server may log in on USER alone (230).
+    const bool loggedIn = ftp.User() && ftp.StatusCode() == 230;
+    // A refused login leaves the connection open but is no session to work in.
+    if (!loggedIn && !ftp.Pass()) {
+        if (ftp.Connected())
+            ftp.Quit();
+        return false;
+    }
+    // A server starts in ASCII type; binary files must not pass through it.
+    ftp.SetBinary(true);
+    Failed(ftp.TypeSet());
+    ftp.Syst();
+    if (ftp.Connected() && OnConnected)
+        OnConnected();
+    return ftp.Connected();
+}
+
+bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
+{
+    if (collection < 0 || collection >= int(tables.Collections.size()) || Running())
+        return false;
+    m_failures = 0;
+    TCollectionInfo& c = tables.Collections[size_t(collection)];
+    c.Servers = ServerList::Completed(c.Servers);
+    QStringList bad;
+    const std::vector<TServerListEntry> entries = ServerList::Parse(c.Servers, &bad);
+    for (const QString& b : bad) {
+        Say("Information about FTP Server \"" + b + "\" not found");
+        ++m_failures;
+    }
+    if (entries.empty()) {
+        Say("Information about FTP Server \"" + c.Servers + "\" not found");
+        return false;
+    }
+    IDialup& dialup = Dialup ? *Dialup : IDialup::Instance();
+    for (const TServerListEntry& e : entries) {
+        TTaskServer server;
+        if (!ResolveServer || !ResolveServer(e.Group, e.Server, server)) {
+            Say("Information about FTP Server \"" + c.Servers + "\" not found");
+            return false;
+        }
+        QString handle;
+        if (!e.Dialup.isEmpty()) {
+            TDialParams params;
+            params.EntryName = e.Dialup;
+            bool stored = false;
+            TDialParams known = params;
+            if (dialup.GetEntryDialParams(known, stored) == 0) {
+                params.UserName = known.UserName;
+                if (stored)
+                    params.Password = known.Password;
+            }
+            const int err = dialup.DialAndWait(params, handle, DialTimeoutMs);
+            if (err != 0) {
+                Say("Connect to " + e.Dialup + " filed");
+                Say(dialup.ErrorText(err));
+                Say(kDashes33);
+                ++m_failures;
+                continue;
+            }
+        }
+        if (!Connect(server)) {
+            Say("Connection to server \"" + c.Servers + "\" false");
+            if (!handle.isEmpty())
+                dialup.HangUp(handle);
+            return false;
+        }
+        for (int t : tables.RunOrder(collection)) {
+            if (!m_ftp->Connected())
+                break;
+            RunAction(tables.Tasks[size_t(t)]);
+        }
+        if (!m_ftp->Connected())
+            ++m_failures;
+        m_ftp->Quit();
+        if (!handle.isEmpty() && dialup.HangUp(handle) == 0)
+            Pause(HangUpPauseMs);
+    }
+    return m_failures == 0;
+}
+
+bool TTaskRunner::RunTask(TScheduleTables& tables, int collection, int task)
+{
+    if (collection < 0 || collection >= int(tables.Collections.size()) || task < 0 ||
+        task >= int(tables.Tasks.size()) || Running())
+        return false;
+    m_failures = 0;
+    const TCollectionInfo& c = tables.Collections[size_t(collection)];
+    const std::vector<TServerListEntry> entries = ServerList::Parse(c.Servers);
+    TTaskServer server;
+    if (entries.empty() || !ResolveServer || !ResolveServer(entries[0].Group, entries[0].Server, server)) {
+        Say("Information about FTP Server \"" + c.Servers + "\" not found");
+        return false;
+    }
+    if (!Connect(server)) {
+        Say("Connection to server \"" + c.Servers + "\" false");
+        return false;
+    }
+    RunAction(tables.Tasks[size_t(task)]);
+    if (!m_ftp->Connected())
+        ++m_failures;
+    m_ftp->Quit();
+    return m_failures == 0;
+}
+
+void TTaskRunner::RunAction(const TTaskInfo& task)
+{
+    TFtpClient& ftp = *m_ftp;
+    m_depth = 0;
+    m_lost = false;
+    ftp.SetHostDirName(task.RemoteFolder);
+    if (!ftp.Cwd()) {
+        Say("Remote folder " + task.RemoteFolder + " could not be entered; the task is skipped");
+        ++m_failures;
+        return;
+    }
+    // The walks join names to the folder the server says it is in.
+    if (ftp.Pwd() && !ftp.DirResult().isEmpty())
+        ftp.SetHostDirName(ftp.DirResult());
+    const QString local = task.LocalFolder;
+    switch (task.Action) {
+    case taDownload:
+        if (local.isEmpty() || !QDir().mkpath(local)) {
+            Say("Local folder \"" + local + "\" could not be created; the task is skipped");
+            ++m_failures;
+            return;
+        }
+        for (const QString& name : task.Files) {
+            if (m_lost || !ftp.Connected())
+                break;
+            TaskListRemote();
+            const RemoteEntry* row = FindRow(name);
+            if (!row)
+                continue;
+            const RemoteEntry e = *row;
+            if (e.IsFolder)
+                TaskDownloadFolder(e.Name, local, task.Overwrite);
+            else
+                TaskDownloadFile(e.Name, local, task.Overwrite, e.Size);
+        }
+        break;
+    case taUpload: {
+        if (local.isEmpty() || !QFileInfo(local).isDir()) {
+            Say("Local folder \"" + local + "\" not found; the task is skipped");
+            ++m_failures;
+            return;
+        }
+        for (const QString& name : task.Files) {
+            if (m_lost || !ftp.Connected())
+                break;
+            if (!RemotePath::IsSafeName(name))
+                continue;
+            TaskListRemote();
+            const QFileInfo fi(QDir(local).filePath(name));
+            if (!fi.exists())
+                continue;
+            if (fi.isDir())
+                TaskUploadFolder(fi.filePath(), task.Overwrite);
+            else
+                TaskUploadFile(fi.filePath(), task.Overwrite);
+        }
+        break;
+    }
+    case taDelete:
+        for (const QString& name : task.Files) {
+            if (m_lost || !ftp.Connected())
+                break;
+            TaskListRemote();
+            const RemoteEntry* row = FindRow(name);
+            if (!row)
+                continue;
+            if (row->IsFolder) {
+                TaskDeleteFolder(row->Name);
+            } else {
+                ftp.SetHostFileName(row->Name);
+                Failed(ftp.Dele());
+            }
+        }
+        break;
+    case taRename:
+        for (const QString& entry : task.Files) {
+            if (m_lost || !ftp.Connected())
+                break;
+            const int at = int(entry.indexOf("=>"));
+            if (at < 0)
+                continue;
+            const QString oldName = entry.left(at);
+            const QString newName = ScheduleFile::Cut(entry.mid(at + 2));
+            TaskListRemote();
+            if (!FindRow(oldName))
+                continue;
+            ftp.SetHostFileName(oldName);
+            ftp.SetLocalFileName(newName);
+            Failed(ftp.Ren());
+        }
+        break;
+    }
+}
+
+void TTaskRunner::TaskListRemote()
+{
+    TFtpClient& ftp = *m_ftp;
+    ftp.SetDisplayFileFlag(true);
+    ftp.SetHostFileName(QString());
+    m_scratch.clear();
+    ftp.SetLocalFileName(Platform::ProgramFile("Rovevu.dat"));
+    Failed(ftp.Dir());
+    ftp.SetDisplayFileFlag(false);
+}
+
+const RemoteEntry* TTaskRunner::FindRow(const QString& name) const
+{
+    for (const RemoteEntry& e : m_scratch)
+        if (e.Name == name)
+            return &e;
+    return nullptr;
+}
+
+void TTaskRunner::TaskSetType(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : "." + suffix;
+    bool ascii = false;
+    if (!ext.isEmpty())
+        for (const QString& a : AsciiList)
+            if (a.compare(ext, Qt::CaseInsensitive) == 0)
+                ascii = true;
+    if (m_ftp->Binary() == ascii) {
+        m_ftp->SetBinary(!ascii);
+        Failed(m_ftp->TypeSet());
+    }
+}
+
+void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, bool overwrite, const QString& sizeText)
+{
+    if (!ListingParser::IsSafeLocalName(name)) {
+        Say("File \"" + name + "\" skipped: not a name for a local file");
+        return;
+    }
+    TaskSetType(name);
+    const QString local = folder.endsWith('/') ? folder + name : folder + '/' + name;
+    if (OnFileStart)
+        OnFileStart("Copy:" + name, "To:" + local, sizeText.toLongLong());
+    if (QFileInfo::exists(local) && !overwrite)
+        return;
+    m_ftp->SetHostFileName(name);
+    m_ftp->SetLocalFileName(local);
+    Failed(m_ftp->Get());
+}
+
+void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite)
+{
+    if (!ListingParser::IsSafeLocalName(name)) {
+        Say("Folder \"" + name + "\" skipped: not a name for a local folder");
+        return;
+    }
+    const QString local = folder.endsWith('/') ? folder + name : folder + '/' + name;
+    if (!QFileInfo(local).isDir() && !QDir().mkdir(local)) {
+        Say("Local folder \"" + local + "\" could not be created; it is skipped");
+        ++m_failures;
+        return;
+    }
+    const QString parent = m_ftp->HostDirName();
+    if (!EnterFolder(name))
+        return;
+    TaskListRemote();
+    const std::vector<RemoteEntry> rows = m_scratch;
+    for (const RemoteEntry& e : rows) {
+        if (m_lost || !m_ftp->Connected())
+            break;
+        if (e.Name == "." || e.Name == "..")
+            continue;
+        if (e.IsFolder)
+            TaskDownloadFolder(e.Name, local, overwrite);
+        else
+            TaskDownloadFile(e.Name, local, overwrite, e.Size);
+    }
+    LeaveFolder(parent);
+}
+
+void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
+{
+    const QFileInfo fi(path);
+    if (OnFileStart)
+        OnFileStart("Copy: " + fi.fileName(), "To: " + m_ftp->HostDirName(), fi.exists() ? fi.size() : 0);
+    TaskSetType(path);
+    m_ftp->SetLocalFileName(path);
+    m_ftp->SetHostFileName(fi.fileName());
+    if (overwrite || !FindRow(fi.fileName()))
+        Failed(m_ftp->Put());
+}
+
+void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!FindRow(name)) {
+        m_ftp->SetHostFileName(name);
+        Failed(m_ftp->Mkd());
+    }
+    const QString parent = m_ftp->HostDirName();
+    if (!EnterFolder(name))
+        return;
+    TaskListRemote();
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& fi : entries) {
+        if (m_lost || !m_ftp->Connected())
+            break;
+        if (fi.isDir())
+            TaskUploadFolder(fi.filePath(), overwrite);
+        else
+            TaskUploadFile(fi.filePath(), overwrite);
+    }
+    LeaveFolder(parent);
+}
+
+void TTaskRunner::TaskDeleteFolder(const QString& name)
+{
+    const QString parent = m_ftp->HostDirName();
+    if (!EnterFolder(name))
+        return;
+    TaskListRemote();
+    QStringList folders, files;
+    for (const RemoteEntry& e : m_scratch) {
+        if (e.Name == "." || e.Name == "..")
+            continue;
+        (e.IsFolder ? folders : files).append(e.Name);
+    }
+    for (const QString& f : folders) {
+        if (m_lost || !m_ftp->Connected())
+            return;
+        TaskDeleteFolder(f);
+    }
+    for (const QString& f : files) {
+        if (m_lost || !m_ftp->Connected())
+            return;
+        m_ftp->SetHostFileName(f);
+        Failed(m_ftp->Dele());
+    }
+    if (!LeaveFolder(parent))
+        return;
+    m_ftp->SetHostFileName(name);
+    Failed(m_ftp->Rmd());
+    TaskListRemote();
+}
+
+bool TTaskRunner::ProvedAt(const QString& path)
+{
+    return m_ftp->Pwd() && RemotePath::Trimmed(m_ftp->DirResult()) == RemotePath::Trimmed(path);
+}
+
+bool TTaskRunner::EnterFolder(const QString& name)
+{
+    TFtpClient& ftp = *m_ftp;
+    const QString here = ftp.HostDirName();
+    if (!RemotePath::IsSafeName(name)) {
+        Say("Folder \"" + name + "\" skipped: not a name that can be entered");
+        return false;
+    }
+    if (m_depth >= MaxDepth) {
+        Say("Folder " + RemotePath::Join(here, name) + " skipped: too many levels");
+        return false;
+    }
+    const QString path = RemotePath::Join(here, name);
+    ftp.SetHostDirName(path);
+    if (ftp.Cwd() && ProvedAt(path)) {
+        ++m_depth;
+        return true;
+    }
+    Say("Folder " + path + " skipped: it could not be entered");
+    ++m_failures;
+    // A refused CWD leaves the server where it was; one that landed elsewhere is undone.
+    ftp.SetHostDirName(here);
+    if (!(ftp.Cwd() && ProvedAt(here))) {
+        m_lost = true;
+        Say("The task stops: it could not go back to " + here);
+    }
+    return false;
+}
+
+bool TTaskRunner::LeaveFolder(const QString& parent)
+{
+    TFtpClient& ftp = *m_ftp;
+    --m_depth;
+    ftp.SetHostDirName(parent);
+    if (!m_lost && ftp.Cwd() && ProvedAt(parent)) {
+        TaskListRemote();
+        return true;
+    }
+    if (!m_lost)
+        Say("The task stops: it could not go back to " + parent);
+    m_lost = true;
+    ++m_failures;
+    return false;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Unattended runs of task collections on an FTP client of their own: the
+// main window's session is never touched. No windows here; the execution
+// window shows what the hooks report.
+
+#include "ListingParser.h"
+#include "ScheduleData.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TFtpClient;
+class IDialup;
+
+// What a run needs of a site-manager server.
+struct TTaskServer {
+    QString HostName;
+    QString Port = "21";
+    QString UserName;
+    QString Password;
+};
+
+class TTaskRunner : public QObject {
+public:
+    explicit TTaskRunner(QObject* parent = nullptr);
+    ~TTaskRunner() override;
+
+    TFtpClient& RuzIveDarezi() { return *m_ftp; }
+
+    // The server of a list entry ("group\server"); false when the site
+    // manager has none.
+    std::function<bool(const QString& group, const QString& server, TTaskServer& out)> ResolveServer;
+    // A line for the task log.
+    std::function<void(const QString& line)> Log;
+    // A file starts: the "Copy"/"To" texts and its size.
+    std::function<void(const QString& copy, const QString& to, qint64 size)> OnFileStart;
+    std::function<void(qint64 count)> OnProgress;
+    // The connection ended (the window closes itself on it).
+    std::function<void()> OnSessionClosed;
+    // Played when connected ("ConnectSound").
+    std::function<void()> OnConnected;
+
+    // Options of the program.
+    QStringList AsciiList;     // extensions with their dot: ".htm"
+    QString ProxyServer;
+    QString MailAddress;       // the password of an anonymous login
+    int ServerType = stUnix;   // until the server's SYST reply says otherwise
+    IDialup* Dialup = nullptr; // nullptr: the program's instance
+    int DialTimeoutMs = 60000;
+    int MaxDepth = 64;
+    int HangUpPauseMs = 1000;
+
+    // Runs every task of the collection on each of its servers, by order
+    // number. True only when every server was reached and every request of
+    // every task succeeded.
+    bool RunCollection(TScheduleTables& tables, int collection);
+    // Runs one task on the collection's first server (no dialling).
+    bool RunTask(TScheduleTables& tables, int collection, int task);
+
+    // True while the control connection is open (a run is under way).
+    bool Running() const;
+    // Ends the run in progress (the window was closed by hand).
+    void Abort();
+
+    // The listing parsed by the last TaskListRemote (for tests).
+    const std::vector<RemoteEntry>& ScratchList() const { return m_scratch; }
+
+private:
+    bool Connect(const TTaskServer& server);
+    void RunAction(const TTaskInfo& task);
+    void TaskListRemote();
+    void TaskSetType(const QString& name);
+    const RemoteEntry* FindRow(const QString& name) const;
+
+    void TaskDownloadFile(const QString& name, const QString& folder, bool overwrite, const QString& sizeText);
+    void TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite);
+    void TaskUploadFile(const QString& path, bool overwrite);
+    void TaskUploadFolder(const QString& path, bool overwrite);
+    void TaskDeleteFolder(const QString& name);
+
+    // The checked steps of every walk: enter a folder only when PWD proves
+    // it, go back up the same way. A walk that cannot prove where it is stops.
+    bool EnterFolder(const QString& name);
+    bool LeaveFolder(const QString& parent);
+    bool ProvedAt(const QString& path);
+
+    void Say(const QString& line);
+    void Failed(bool ok) { if (!ok) ++m_failures; }
+
+    std::unique_ptr<TFtpClient> m_ftp;
+    ListingParser m_parser;
+    std::vector<RemoteEntry> m_scratch;
+    int m_serverType = stUnix;
+    int m_depth = 0;
+    bool m_lost = false;
+    int m_failures = 0;
+};

@@ -1,0 +1,87 @@
+// The main window's side of the scheduler: what a run may know of the site
+// manager and the options, and the Schedule commands that turn a selection
+// into a task.
+
+#include "Main.h"
+
+#include "Ftpcli.h"
+#include "OptionForm.h"
+#include "RemoteListModel.h"
+#include "RunCollection.h"
+#include "ServersFile.h"
+#include "Settings.h"
+#include "ShedulerUnit.h"
+#include "SiteManager.h"
+#include "TaskExecutionForm.h"
+#include "UrlOpener.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QUrl>
+
+void TFTPMainForm::WireScheduler()
+{
+    TSchedulerHost& host = m_shedulerForm->Host;
+    host.PrepareRunner = [this](TTaskRunner& runner) {
+        runner.AsciiList = AsciiList();
+        runner.MailAddress = MailAddress();
+        runner.ProxyServer = ProxyServer();
+        runner.OnConnected = [this] { PlaySetting("ConnectSound"); };
+        // The site manager as it stands now; passwords were unprotected when Servers.dat was read.
+        runner.ResolveServer = [this](const QString& group, const QString& server, TTaskServer& out) {
+            return ResolveTaskServer(m_siteManager->Nodes(), group, server, out);
+        };
+    };
+    host.ServerGroups = [this] {
+        TServerGroups groups;
+        for (const TServerNode& n : m_siteManager->Nodes()) {
+            if (n.IsServer)
+                continue;
+            QStringList servers;
+            for (const TServerNode& s : n.Children)
+                servers << s.Caption;
+            groups.append({n.Caption, servers});
+        }
+        return groups;
+    };
+    host.RemotePath = [this] { return m_ftp->Connected() ? m_pathComboBox->currentText() : QString(); };
+    host.LocalFolder = [this] { return LocalFolder(); };
+    host.RemoteNames = [this] {
+        QStringList names;
+        for (int r = 0; r < m_serverFiles->RowCount(); ++r)
+            names << m_serverFiles->Caption(r);
+        return names;
+    };
+    host.OpenHelp = [](int page) {
+        TSettings s;
+        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", "https://www.rovevu.example/") +
+                               QString("products.php?helpid=%1&product=8").arg(page)));
+    };
+
+    Action("FTPSchedulerAction")->setCheckable(true);
+    const auto remoteNames = [this] {
+        QStringList names;
+        for (int r : SelectedRemoteRows())
+            names << m_serverFiles->Caption(r);
+        return names;
+    };
+    const auto schedule = [this](int action, const QStringList& names) {
+        m_shedulerForm->ScheduleSelection(action, m_pathComboBox->currentText(), LocalFolder(), names);
+    };
+    connect(Action("ScheduleDownloadAction"), &QAction::triggered, this,
+            [=] { schedule(taDownload, remoteNames()); });
+    connect(Action("ScheduleDeleteAction"), &QAction::triggered, this, [=] { schedule(taDelete, remoteNames()); });
+    connect(Action("acScheduleRename"), &QAction::triggered, this, [=] { schedule(taRename, remoteNames()); });
+    connect(Action("ScheduleUploadAction"), &QAction::triggered, this, [=, this] {
+        QStringList names;
+        for (const QString& p : SelectedLocalPaths())
+            names << QFileInfo(p).fileName();
+        schedule(taUpload, names);
+    });
+    connect(Action("TastExecutionStatusAction"), &QAction::triggered, this, [this] {
+        TTaskExecutionForm& f = m_shedulerForm->ExecutionForm();
+        f.showNormal();
+        f.raise();
+    });
+}

@@ -1,0 +1,325 @@
+// The scheduler window and its dialogs driven through the scripted prompt,
+// and a due collection run by the schedule timer of a running main window.
+
+#include "MainFlowFixture.h"
+
+#include "Clock.h"
+#include "MemoryDialup.h"
+#include "RunCollection.h"
+#include "ServersFile.h"
+#include "ShedulerUnit.h"
+#include "TaskExecutionForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+using flow::MainFlowTest;
+
+namespace {
+
+QStringList Column(QTreeWidget* list, int column)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(column);
+    return out;
+}
+
+// Picks `server` of `group` in the server chooser, with a dial-up entry when given.
+std::function<int(QDialog&)> ChooseServer(const QString& group, const QString& server, const QString& dial)
+{
+    return [=](QDialog& d) {
+        auto* tree = d.findChild<QTreeWidget*>("ServersTree");
+        for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* gi = tree->topLevelItem(g);
+            for (int s = 0; gi->text(0) == group && s < gi->childCount(); ++s)
+                if (gi->child(s)->text(0) == server)
+                    tree->setCurrentItem(gi->child(s));
+        }
+        if (!dial.isEmpty()) {
+            d.findChild<QCheckBox*>("cbNeedInternet")->setChecked(true);
+            auto* entries = d.findChild<QListWidget*>("lstEntries");
+            entries->setCurrentItem(entries->findItems(dial, Qt::MatchExactly).value(0));
+        }
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+}
+
+} // namespace
+
+class SchedulerWindowTest : public MainFlowTest {
+protected:
+    void SetUp() override
+    {
+        MainFlowTest::SetUp();
+        dialup.Entries.append(TDialEntry{"MyISP", "pppoe", "", "", false, ""});
+        IDialup::SetInstance(&dialup);
+    }
+    void TearDown() override
+    {
+        IDialup::SetInstance(nullptr);
+        MainFlowTest::TearDown();
+    }
+    TMemoryDialup dialup;
+};
+
+TEST_F(SchedulerWindowTest, CollectionsAndTasksAreEditedSavedAndReloaded)
+{
+    TShedulerForm form(nullptr, File("schedule.dat"));
+    form.Host.ServerGroups = [] { return TServerGroups{{"Web", {"Main", "Mirror"}}, {"Backup", {"Main"}}}; };
+    form.show();
+    EXPECT_FALSE(form.Action("NewTaskAction")->isEnabled());
+
+    // A new collection: the server chooser adds Web\Main reached through MyISP.
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        Prompt.AnswerDialogWith(ChooseServer("Web", "Main", "MyISP"));
+        Prompt.AnswerDialogWith(ChooseServer("Backup", "", ""));  // a group only: refused
+        Prompt.AnswerMessage(mrOk);
+        auto* add = d.findChild<QAbstractButton*>("AddServerButton");
+        add->click();
+        add->click();
+        TScriptedPrompt::FillField(d, "NameEdit", "Nightly");
+        TScriptedPrompt::FillField(d, "EveryCB", "Weekly");
+        TScriptedPrompt::FillField(d, "Day2", true);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    form.Action("NewTaskCollectionAction")->trigger();
+    ASSERT_EQ(form.Tables().Collections.size(), 1u);
+    const TCollectionInfo& c = form.Tables().Collections[0];
+    EXPECT_EQ(c.Name, "Nightly");
+    EXPECT_EQ(c.Servers, "Web\\Main\\\\MyISP;");
+    EXPECT_EQ(c.Period, spWeekly);
+    EXPECT_EQ(ScheduleDate::DayOfWeek(c.NextRun), 2);
+    ASSERT_EQ(Prompt.Asked.size(), 4);
+    EXPECT_QEQ(Prompt.Asked[3].Text, QString("Server have no selected!"));
+    auto* collList = form.findChild<QTreeWidget*>("CollectListView");
+    EXPECT_EQ(Column(collList, 1), QStringList{"Web\\Main\\\\MyISP;"});
+    EXPECT_TRUE(form.Action("NewTaskAction")->isEnabled());
+
+    // Three tasks, then the middle one deleted and the last moved up.
+    for (const char* remote : {"/a", "/b", "/c"}) {
+        Prompt.AnswerDialog(true, {{"RemoteDirEdit", remote}, {"LocalFolderEdit", "/tmp/x"}, {"ActionnCB", "Upload"}});
+        form.Action("NewTaskAction")->trigger();
+    }
+    auto* taskList = form.findChild<QTreeWidget*>("TaskListView");
+    EXPECT_EQ(Column(taskList, 0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(Column(taskList, 1), (QStringList{"Upload", "Upload", "Upload"}));
+    form.SelectTask(1);
+    Prompt.AnswerMessage(mrYes);
+    form.Action("DelTaskAction")->trigger();
+    EXPECT_TRUE(Prompt.Asked.back().Text.contains("Do you really want to delete \"2\" task"));
+    EXPECT_EQ(Column(taskList, 2), (QStringList{"/a", "/c"}));
+    EXPECT_EQ(Column(taskList, 0), (QStringList{"1", "2"}));
+    form.SelectTask(1);  // "/c", now task 1 of the table
+    form.Action("MoveUpTaskAction")->trigger();
+    EXPECT_EQ(Column(taskList, 2), (QStringList{"/c", "/a"}));
+    form.SelectTask(1);
+    form.Action("MoveUpTaskAction")->trigger();  // already first
+    EXPECT_EQ(Column(taskList, 2), (QStringList{"/c", "/a"}));
+
+    // Reloaded from the file as it was saved.
+    {
+        TShedulerForm again(nullptr, File("schedule.dat"));
+        EXPECT_EQ(again.Tables().Tasks, form.Tables().Tasks);
+        EXPECT_EQ(again.Tables().Collections[0].Servers, c.Servers);
+        EXPECT_TRUE(again.LoadProblems().isEmpty());
+    }
+
+    // Deleting the collection asks once, for the collection only.
+    const qsizetype asked = Prompt.Asked.size();
+    Prompt.AnswerMessage(mrYes);
+    form.Action("DelTaskCollectionAction")->trigger();
+    EXPECT_EQ(Prompt.Asked.size(), asked + 1);
+    EXPECT_TRUE(Prompt.Asked.back().Text.contains("Do you really want to delete \"Nightly\" collection"));
+    EXPECT_TRUE(form.Tables().Collections.empty());
+    EXPECT_TRUE(form.Tables().Tasks.empty());
+    form.hide();
+}
+
+TEST_F(SchedulerWindowTest, TaskDialogRefusesMoreThan256Entries)
+{
+    TShedulerForm form(nullptr, File("schedule.dat"));
+    form.Tables().Collections.push_back(TCollectionInfo{});
+    form.RebuildCollectList();
+    form.SelectCollection(0);
+    QStringList many;
+    for (int i = 0; i < 257; ++i)
+        many << QString("f%1").arg(i);
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        Prompt.AnswerMessage(mrOk);
+        d.accept();  // refused: stays open
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    form.TaskForm().Preset(taDownload, 1, "/pub", "/tmp", many);
+    EXPECT_EQ(IPrompt::Instance().ExecModal(form.TaskForm()), int(QDialog::Rejected));
+    bool warned = false;
+    for (const auto& q : Prompt.Asked)
+        warned = warned || q.Text.contains("at most 256");
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(MainFlowTest, ScheduleCommandsFromTheMainWindow)
+{
+    OpenWindow();
+    A("FTPSchedulerAction")->trigger();
+    EXPECT_TRUE(W().ShedulerForm().isVisible());
+    EXPECT_TRUE(A("FTPSchedulerAction")->isChecked());
+    W().ShedulerForm().close();
+    EXPECT_FALSE(W().ShedulerForm().isVisible());
+    // No collection yet: the collection dialog opens; cancelling it is a refusal.
+    Prompt.AnswerDialog(false);
+    Prompt.AnswerMessage(mrOk);
+    // Enabled by a selection of a connected session; the command itself needs neither.
+    A("ScheduleDownloadAction")->setEnabled(true);
+    A("ScheduleDownloadAction")->trigger();
+    ASSERT_GE(Prompt.Asked.size(), 2);
+    EXPECT_QEQ(Prompt.Asked.back().Text, QString("FTP collection have not selected"));
+
+    // Two collections, Daily and daily: choosing the second name selects the first.
+    TShedulerForm& s = W().ShedulerForm();
+    TCollectionInfo a;
+    a.Name = "Daily";
+    s.Tables().Collections.push_back(a);
+    a.Name = "daily";
+    s.Tables().Collections.push_back(a);
+    s.RebuildCollectList();
+    Prompt.AnswerDialogWith([](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("CollectionListBox");
+        list->setCurrentRow(1);
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    Prompt.AnswerDialog(true);
+    A("ScheduleDeleteAction")->setEnabled(true);
+    A("ScheduleDeleteAction")->trigger();
+    ASSERT_EQ(s.Tables().Tasks.size(), 1u);
+    EXPECT_EQ(s.Tables().Tasks[0].CollectionIndex, 0);
+    EXPECT_EQ(s.Tables().Tasks[0].Action, taDelete);
+}
+
+TEST_F(MainFlowTest, DueCollectionRunsFromTheMainWindowTimer)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    WriteFile(server.Root() + "/pub/report.bin", RandomBytes(50000, 7) + "\r\n\n");
+    WriteFile(server.Root() + "/pub/deep/more.bin", RandomBytes(3000, 8));
+
+    // The site manager's server on pyftpdlib's port, with its protected password.
+    TServerInfo info;
+    info.Caption = "Main";
+    info.HostName = "127.0.0.1";
+    info.Port = QString::number(server.Port());
+    info.UserName = PyFtpdServer::User();
+    info.Password = PyFtpdServer::Password();
+    TServerNode web = TServerNode::Folder("Web");
+    web.Children.push_back(TServerNode::Server(info));
+    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+    EXPECT_FALSE(ReadFile(File("Servers.dat")).contains("secret"));
+
+    TFakeClock clock;
+    clock.SetNow(QDateTime(QDate(2026, 12, 15), QTime(10, 5)));
+    TClock::SetInstance(&clock);
+    QTemporaryDir local;
+    TScheduleTables tables;
+    TCollectionInfo c;
+    c.Name = "Reports";
+    c.Servers = "Web\\Main";
+    c.StartDate = ScheduleDate::Encode(2026, 12, 15);
+    c.StartTime = 10.0 / 24;
+    tables.Collections.push_back(c);
+    TTaskInfo t;
+    t.RemoteFolder = "/pub";
+    t.LocalFolder = local.path() + "/in";
+    t.Files = {"report.bin", "deep"};
+    tables.AddTask(t);
+    ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
+
+    OpenWindow();
+    QTimer& timer = W().ScheduleTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 5000);
+    W().ScheduleTimerTimer();
+    TClock::SetInstance(nullptr);
+
+    EXPECT_EQ(timer.interval(), 180000);
+    EXPECT_EQ(ReadFile(local.path() + "/in/report.bin"), RandomBytes(50000, 7) + "\r\n\n");
+    EXPECT_EQ(ReadFile(local.path() + "/in/deep/more.bin"), RandomBytes(3000, 8));
+    EXPECT_FALSE(W().RuzIveDarezi().Connected());  // the main session was never used
+    const TCollectionInfo& after = W().ShedulerForm().Tables().Collections[0];
+    EXPECT_FALSE(after.Enabled);
+    EXPECT_EQ(after.LastRun, ScheduleDate::Encode(2026, 12, 15, 10, 5));
+    const QString log = W().ShedulerForm().ExecutionForm().LogText();
+    EXPECT_TRUE(log.contains("Message > RETR report.bin")) << log.toStdString();
+    EXPECT_FALSE(log.contains(PyFtpdServer::Password()));
+    // Saved: the collection is stored disabled with its last run.
+    const auto saved = ScheduleFile::Load(File("schedule.dat"));
+    ASSERT_EQ(saved.Tables.Collections.size(), 1u);
+    EXPECT_FALSE(saved.Tables.Collections[0].Enabled);
+    EXPECT_EQ(saved.Tables.Collections[0].LastRun, after.LastRun);
+}
+
+TEST_F(MainFlowTest, RunCollectionCommandRunsOneCollectionWithoutWindows)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    WriteFile(server.Root() + "/f.bin", RandomBytes(20000, 3));
+    TServerInfo info;
+    info.Caption = "Main";
+    info.HostName = "127.0.0.1";
+    info.Port = QString::number(server.Port());
+    info.UserName = PyFtpdServer::User();
+    info.Password = PyFtpdServer::Password();
+    TServerNode web = TServerNode::Folder("Web");
+    web.Children.push_back(TServerNode::Server(info));
+    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+
+    QTemporaryDir local;
+    TScheduleTables tables;
+    for (const char* name : {"Other", "Nightly"}) {
+        TCollectionInfo c;
+        c.Name = name;
+        c.Servers = "Web\\Main;";
+        tables.Collections.push_back(c);
+    }
+    TTaskInfo t;
+    t.RemoteFolder = "/";
+    t.LocalFolder = local.path();
+    t.Files = {"f.bin"};
+    t.CollectionIndex = 1;
+    tables.AddTask(t);
+    t.Files = {"missing-folder/x"};
+    t.RemoteFolder = "/nope";
+    t.CollectionIndex = 0;
+    tables.AddTask(t);
+    ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
+    const QByteArray before = ReadFile(File("schedule.dat"));
+
+    struct Case {
+        QString name;
+        int code;
+    };
+    for (const Case& k : {Case{"nightly", 0}, Case{"Other", 1}, Case{"Absent", 2}}) {
+        SCOPED_TRACE(k.name.toStdString());
+        FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(RunCollectionCommand(k.name, out), k.code);
+        std::rewind(out);
+        QByteArray text;
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, out))
+            text.append(buf, qsizetype(n));
+        std::fclose(out);
+        EXPECT_FALSE(text.contains("secret"));
+        if (k.code == 0)
+            EXPECT_TRUE(text.contains("Every task succeeded")) << text.toStdString();
+    }
+    EXPECT_EQ(ReadFile(local.path() + "/f.bin"), RandomBytes(20000, 3));
+    EXPECT_EQ(ReadFile(File("schedule.dat")), before);  // left as it was
+}

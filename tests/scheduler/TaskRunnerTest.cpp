@@ -1,0 +1,299 @@
+#include "TaskRunner.h"
+
+#include "FakeFtpServer.h"
+#include "Ftpcli.h"
+#include "MemoryDialup.h"
+#include "PyFtpdServer.h"
+#include "TestSupport.h"
+#include "VsftpdServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tree of files on disk, path -> bytes.
+using Tree = std::map<QString, QByteArray>;
+
+void Plant(const QString& root, const Tree& tree)
+{
+    for (const auto& [path, bytes] : tree) {
+        QDir().mkpath(QFileInfo(root + "/" + path).path());
+        WriteFile(root + "/" + path, bytes);
+    }
+}
+
+Tree Read(const QString& root)
+{
+    Tree out;
+    QDir dir(root);
+    std::function<void(const QString&)> walk = [&](const QString& rel) {
+        for (const QFileInfo& fi : QDir(dir.filePath(rel)).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QString r = rel.isEmpty() ? fi.fileName() : rel + "/" + fi.fileName();
+            if (fi.isDir())
+                walk(r);
+            else
+                out[r] = ReadFile(fi.filePath());
+        }
+    };
+    walk(QString());
+    return out;
+}
+
+// Bytes that a trip through ASCII type would change.
+QByteArray Binary(quint32 seed, qsizetype n = 70000)
+{
+    QByteArray b = RandomBytes(n, seed);
+    b.append("\r\n\n\r");
+    return b;
+}
+
+struct Rig {
+    TScheduleTables tables;
+    TTaskRunner runner;
+    QStringList log;
+    TTaskServer server;
+
+    Rig(quint16 port, const QString& user, const QString& password)
+    {
+        server.HostName = "ftp://127.0.0.1";  // the prefix goes, in any case
+        server.Port = QString::number(port);
+        server.UserName = user;
+        server.Password = password;
+        runner.ResolveServer = [this](const QString& g, const QString& s, TTaskServer& out) {
+            if (g != "Web" || s != "Main")
+                return false;
+            out = server;
+            return true;
+        };
+        runner.Log = [this](const QString& l) { log.append(l); };
+        runner.AsciiList = {".txt"};
+        runner.MailAddress = "me@example.com";
+        runner.HangUpPauseMs = 0;
+        TCollectionInfo c;
+        c.Name = "Nightly";
+        c.Servers = "Web\\Main";
+        tables.Collections.push_back(c);
+    }
+    int Add(int action, const QString& remote, const QString& local, const QStringList& files, bool overwrite = true)
+    {
+        TTaskInfo t;
+        t.Action = action;
+        t.RemoteFolder = remote;
+        t.LocalFolder = local;
+        t.Files = files;
+        t.Overwrite = overwrite;
+        t.CollectionIndex = 0;
+        return tables.AddTask(t);
+    }
+    QString Log() const { return log.join("\n"); }
+};
+
+const Tree kSite = {
+    {"www/index.htm", Binary(1, 3000)},
+    {"www/notes.txt", "line one\r\nline two\r\n"},
+    {"www/img/a.bin", Binary(2)},
+    {"www/img/sub/b.bin", Binary(3)},
+    {"www/img/sub/deeper/c.bin", Binary(4, 10)},
+    {"www/img/empty.bin", ""},
+};
+
+} // namespace
+
+TEST_F(PyFtpdTest, CollectionRunsEveryTaskKindOverFilesAndTrees)
+{
+    Plant(Server.Root(), kSite);
+    Plant(Server.Root(), {{"trash/x/y/z.bin", "z"}, {"trash/top.bin", "t"}, {"keep/old.htm", "o"}});
+    QTemporaryDir local;
+    Plant(local.path() + "/up", {{"site/a.bin", Binary(5)}, {"site/sub/b.bin", Binary(6)}, {"one.bin", Binary(7)}});
+
+    Rig rig(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    rig.Add(taDownload, "/www", local.path() + "/dl/new/deep", {"index.htm", "img", "notes.txt", "missing"});
+    rig.Add(taUpload, "/", local.path() + "/up", {"site", "one.bin", "absent"});
+    rig.Add(taDelete, "/", "", {"trash"});
+    rig.Add(taRename, "/keep", "", {"old.htm=>new.htm", "nothing", "gone=>x"});
+
+    EXPECT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+    EXPECT_FALSE(rig.runner.Running());
+
+    // The download recreated the tree below a local folder that did not exist, byte for byte.
+    Tree want;
+    for (const auto& [p, b] : kSite)
+        want[p.mid(4)] = b;
+    EXPECT_EQ(Read(local.path() + "/dl/new/deep"), want);
+    // The upload, byte for byte.
+    EXPECT_EQ(ReadFile(Server.Root() + "/site/a.bin"), Binary(5));
+    EXPECT_EQ(ReadFile(Server.Root() + "/site/sub/b.bin"), Binary(6));
+    EXPECT_EQ(ReadFile(Server.Root() + "/one.bin"), Binary(7));
+    // The delete emptied and removed the whole tree.
+    EXPECT_FALSE(QFileInfo::exists(Server.Root() + "/trash"));
+    // The rename.
+    EXPECT_TRUE(QFileInfo::exists(Server.Root() + "/keep/new.htm"));
+    EXPECT_FALSE(QFileInfo::exists(Server.Root() + "/keep/old.htm"));
+
+    const QString log = rig.Log();
+    EXPECT_TRUE(log.contains("Connecting to server127.0.0.1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("> TYPE I"));
+    EXPECT_TRUE(log.contains("> TYPE A"));  // notes.txt is in the ASCII list
+    EXPECT_TRUE(log.contains("> PORT "));
+    EXPECT_FALSE(log.contains("PASV"));
+    EXPECT_FALSE(log.contains(PyFtpdServer::Password()));
+}
+
+TEST_F(PyFtpdTest, OverwriteClearSkipsExistingFilesBothWays)
+{
+    Plant(Server.Root(), {{"d/a.bin", "remote a"}, {"d/b.bin", "remote b"}});
+    QTemporaryDir local;
+    Plant(local.path(), {{"a.bin", "local a"}, {"c.bin", "local c"}});
+
+    Rig rig(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    rig.Add(taDownload, "/d", local.path(), {"a.bin", "b.bin"}, false);
+    rig.Add(taUpload, "/d", local.path(), {"a.bin", "c.bin"}, false);
+    ASSERT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+    EXPECT_EQ(ReadFile(local.path() + "/a.bin"), "local a");  // not fetched
+    EXPECT_EQ(ReadFile(local.path() + "/b.bin"), "remote b");
+    EXPECT_EQ(ReadFile(Server.Root() + "/d/a.bin"), "remote a");  // not sent
+    EXPECT_EQ(ReadFile(Server.Root() + "/d/c.bin"), "local c");
+    EXPECT_FALSE(rig.Log().contains("RETR a.bin"));
+    EXPECT_FALSE(rig.Log().contains("STOR a.bin"));
+}
+
+TEST_F(PyFtpdTest, FailuresAreLoggedAndReported)
+{
+    QTemporaryDir local;
+    {
+        // A wrong password: the connection line, and the run fails.
+        Rig rig(Server.Port(), PyFtpdServer::User(), "wrong");
+        rig.Add(taDownload, "/", local.path(), {"x"});
+        EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));
+        EXPECT_TRUE(rig.Log().contains("Connection to server \"Web\\Main;\" false")) << rig.Log().toStdString();
+        EXPECT_FALSE(rig.Log().contains("wrong"));
+        EXPECT_EQ(rig.tables.Collections[0].Servers, "Web\\Main;");  // completed and stored
+    }
+    {
+        // A server the site manager does not know.
+        Rig rig(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+        rig.tables.Collections[0].Servers = "Web\\Other;";
+        EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));
+        EXPECT_EQ(rig.log, QStringList{"Information about FTP Server \"Web\\Other;\" not found"});
+    }
+    {
+        // An upload from a local folder that does not exist is reported, never replaced.
+        Rig rig(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+        rig.Add(taUpload, "/", local.path() + "/nope", {"a"});
+        EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));
+        EXPECT_TRUE(rig.Log().contains("not found; the task is skipped"));
+        EXPECT_FALSE(rig.Log().contains("STOR"));
+    }
+}
+
+TEST_F(PyFtpdTest, DiallingComesFirstAndAFailedDialMovesToTheNextServer)
+{
+    Plant(Server.Root(), {{"f.bin", Binary(8)}});
+    QTemporaryDir local;
+    TMemoryDialup dialup;
+    dialup.Entries.append(TDialEntry{"MyISP", "pppoe", "isp-user", "isp-pass", true, ""});
+    dialup.Entries.append(TDialEntry{"Broken", "pppoe", "", "", false, ""});
+
+    Rig rig(Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    rig.runner.Dialup = &dialup;
+    rig.tables.Collections[0].Servers = "Web\\Main\\\\MyISP;";
+    rig.Add(taDownload, "/", local.path(), {"f.bin"});
+    ASSERT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+    EXPECT_EQ(ReadFile(local.path() + "/f.bin"), Binary(8));
+    EXPECT_TRUE(dialup.Calls.join(" ").contains("Dial(MyISP"));
+    EXPECT_TRUE(dialup.Calls.join(" ").contains("HangUp"));
+    EXPECT_TRUE(dialup.Connections.isEmpty());
+
+    // The first entry fails to dial: logged, and the second server is still visited.
+    QFile::remove(local.path() + "/f.bin");
+    dialup.Fail["Dial"] = deNoEntry;
+    rig.log.clear();
+    rig.tables.Collections[0].Servers = "Web\\Main\\\\Broken;Web\\Main;";
+    EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));
+    EXPECT_TRUE(rig.log.contains("Connect to Broken filed"));
+    EXPECT_TRUE(rig.log.contains(QString(33, '-')));
+    EXPECT_EQ(ReadFile(local.path() + "/f.bin"), Binary(8));
+}
+
+TEST(TaskRunnerVsftpd, DownloadAndUploadTreesAsAnonymous)
+{
+    VsftpdServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "vsftpd could not start";
+    Plant(server.Root(), {{"pub/t/a.bin", Binary(9)}, {"pub/t/s/b.bin", Binary(10)}});
+    QTemporaryDir local;
+    Plant(local.path() + "/src", {{"u/c.bin", Binary(11)}});
+
+    Rig rig(server.Port(), QString(), QString());  // anonymous, the e-mail address as password
+    rig.Add(taDownload, "/pub", local.path() + "/dl", {"t"});
+    rig.Add(taUpload, "/pub", local.path() + "/src", {"u"});
+    EXPECT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+    EXPECT_EQ(Read(local.path() + "/dl"), (Tree{{"t/a.bin", Binary(9)}, {"t/s/b.bin", Binary(10)}}));
+    EXPECT_EQ(ReadFile(server.UploadDir() + "/u/c.bin"), Binary(11));
+    EXPECT_TRUE(rig.Log().contains("> USER Anonymous"));
+}
+
+TEST(TaskRunnerHostile, ListingNamesNeverBecomeLocalPathsAndRefusedFoldersAreSkipped)
+{
+    FakeFtpServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetBanner("220 hi\r\n");
+    server.AddLoginReplies();
+    server.SetCloseAfterQuit(true);
+    server.AddReply("TYPE", "200 ok\r\n");
+    server.AddReply("SYST", "215 UNIX Type: L8\r\n");
+    server.AddReply("QUIT", "221 bye\r\n");
+    // The server claims to be wherever it was last sent, except in "locked".
+    QByteArray cwd = "/";
+    server.OnCommand = [&](const QByteArray& line) {
+        if (line.startsWith("CWD ")) {
+            const QByteArray to = line.mid(4);
+            if (to.endsWith("/locked")) {
+                server.Send("550 no\r\n");
+            } else {
+                cwd = to;
+                server.Send("250 ok\r\n");
+            }
+            return true;
+        }
+        if (line == "PWD") {
+            server.Send("257 \"" + cwd + "\"\r\n");
+            return true;
+        }
+        return false;
+    };
+    const QByteArray top =
+        "drwxr-xr-x 2 u g 0 Jan 1 2026 .\r\n"
+        "drwxr-xr-x 2 u g 0 Jan 1 2026 ..\r\n"
+        "drwxr-xr-x 2 u g 0 Jan 1 2026 d\r\n";
+    const QByteArray inside =
+        "drwxr-xr-x 2 u g 0 Jan 1 2026 ..\r\n"
+        "drwxr-xr-x 2 u g 0 Jan 1 2026 locked\r\n"
+        "-rw-r--r-- 1 u g 3 Jan 1 2026 ../../evil.txt\r\n"
+        "-rw-r--r-- 1 u g 2 Jan 1 2026 ok.txt\r\n";
+    server.OnCommand = [&, base = server.OnCommand](const QByteArray& line) {
+        if (line.startsWith("LIST")) {
+            FakeFtpServer::DownloadPlan plan;
+            plan.Payload = cwd == "/" ? top : inside;
+            server.SetDownloadPlan("LIST", plan);
+        }
+        return base(line);
+    };
+    FakeFtpServer::DownloadPlan ok;
+    ok.Payload = "ok";
+    server.SetDownloadPlan("RETR ok.txt", ok);
+
+    QTemporaryDir local;
+    Rig rig(server.Port(), "u", "p");
+    rig.Add(taDownload, "/", local.path() + "/dl", {"d"});
+    EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));  // the refused folder counts as a failure
+    EXPECT_EQ(Read(local.path()), (Tree{{"dl/d/ok.txt", "ok"}}));
+    const QString log = rig.Log();
+    EXPECT_TRUE(log.contains("Folder /d/locked skipped: it could not be entered")) << log.toStdString();
+    EXPECT_FALSE(log.contains("RETR ../../evil.txt"));
+    EXPECT_FALSE(QFileInfo::exists(local.path() + "/evil.txt"));
+}
