@@ -393,6 +393,8 @@ void TShedulerForm::EditCollectionButtonClick()
 
 bool TShedulerForm::ConfirmDelete(const QString& text)
 {
+    if (Host.ConfirmDelete)
+        return Host.ConfirmDelete("Warning", text);
     return IPrompt::Instance().MessageBox(text, "Warning", mbYesNo, miQuestion) == mrYes;
 }
 
