@@ -145,6 +145,34 @@ TEST_F(SchedulerWindowTest, CollectionsAndTasksAreEditedSavedAndReloaded)
     form.hide();
 }
 
+TEST_F(SchedulerWindowTest, ToolBarArrangementIsKeptInSchsettingsDat)
+{
+    {
+        TShedulerForm form(nullptr, File("schedule.dat"));
+        form.show();
+        auto* bar = form.findChild<QToolBar*>("CollectionToolBar");
+        form.addToolBar(Qt::LeftToolBarArea, bar);
+        form.SaveSettings();
+        form.hide();
+    }
+    ASSERT_TRUE(QFileInfo::exists(File("schsettings.dat")));
+    const auto areaAfterLoad = [] {
+        TShedulerForm form(nullptr, File("schedule.dat"));
+        form.LoadSettings();
+        return form.toolBarArea(form.findChild<QToolBar*>("CollectionToolBar"));
+    };
+    EXPECT_EQ(areaAfterLoad(), Qt::LeftToolBarArea);
+
+    // A damaged file: the window keeps its own arrangement.
+    for (const QByteArray& junk : {QByteArray(QByteArray::fromHex("00000010") + "short"), QByteArray(64, '\xff'), QByteArray()}) {
+        QFile f(File("schsettings.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(junk);
+        f.close();
+        EXPECT_EQ(areaAfterLoad(), Qt::TopToolBarArea) << junk.toHex().constData();
+    }
+}
+
 TEST_F(SchedulerWindowTest, TaskDialogRefusesMoreThan256Entries)
 {
     TShedulerForm form(nullptr, File("schedule.dat"));
