@@ -2,10 +2,10 @@
 
 #include "ProgramFolder.h"
 #include "Prompt.h"
+#include "WindowLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -22,28 +22,6 @@
 namespace {
 
 const QString LayoutFile = QStringLiteral("viewsettings.dat");
-
-void SaveLayout(QMainWindow& w)
-{
-    QSaveFile f(Platform::ProgramFile(LayoutFile));
-    if (f.open(QIODevice::WriteOnly)) {
-        QDataStream out(&f);
-        out << w.saveState();
-        f.commit();
-    }
-}
-
-void LoadLayout(QMainWindow& w)
-{
-    QFile f(Platform::ProgramFile(LayoutFile));
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QDataStream in(&f);
-    QByteArray state;
-    in >> state;
-    if (in.status() == QDataStream::Ok)
-        w.restoreState(state);
-}
 
 } // namespace
 
@@ -250,13 +228,13 @@ void TViewFileForm::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (!m_layoutLoaded) {
         m_layoutLoaded = true;
-        LoadLayout(*this);
+        Platform::LoadWindowLayout(*this, LayoutFile);
     }
 }
 
 void TViewFileForm::closeEvent(QCloseEvent* e)
 {
-    SaveLayout(*this);
+    Platform::SaveWindowLayout(*this, LayoutFile);
     setWindowModality(Qt::NonModal);
     e->accept();
     if (OnClosed)

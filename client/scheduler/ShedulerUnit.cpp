@@ -3,6 +3,7 @@
 #include "Prompt.h"
 #include "Settings.h"
 #include "TaskExecutionForm.h"
+#include "WindowLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,6 +19,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The tool bars' arrangement.
+const QString LayoutFile = QStringLiteral("schsettings.dat");
+
 QTreeWidget* List(const char* name, const QStringList& headers, const QList<int>& widths)
 {
     auto* l = new QTreeWidget;
@@ -209,6 +214,7 @@ void TShedulerForm::LoadSettings()
     const int state = s.ReadInteger("ShedulerWinState", 0);
     setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
     SetCollectListHeight(s.ReadInteger("ShedulerCollectHeight", 140));
+    Platform::LoadWindowLayout(*this, LayoutFile);
 }
 
 void TShedulerForm::SaveSettings() const
@@ -223,6 +229,7 @@ void TShedulerForm::SaveSettings() const
         s.WriteInteger("ShedulerTop", y());
     }
     s.WriteInteger("ShedulerCollectHeight", CollectListHeight());
+    Platform::SaveWindowLayout(*this, LayoutFile);
 }
 
 void TShedulerForm::LoadSchedule()
@@ -393,6 +400,8 @@ void TShedulerForm::EditCollectionButtonClick()
 
 bool TShedulerForm::ConfirmDelete(const QString& text)
 {
+    if (Host.ConfirmDelete)
+        return Host.ConfirmDelete("Warning", text);
     return IPrompt::Instance().MessageBox(text, "Warning", mbYesNo, miQuestion) == mrYes;
 }
 

@@ -31,6 +31,9 @@ struct TSchedulerHost {
     std::function<QString()> LocalFolder;
     std::function<QStringList()> RemoteNames;
     std::function<void(int page)> OpenHelp;
+    // Asks the program's delete confirmation window, captioned `caption`, with
+    // `text`; true for "Yes". Unset: a plain Yes/No question.
+    std::function<bool(const QString& caption, const QString& text)> ConfirmDelete;
 };
 
 class TShedulerForm : public QMainWindow {

@@ -4,8 +4,11 @@
 
 #include "Main.h"
 
+#include "ConfirmDeleteForm.h"
 #include "Ftpcli.h"
 #include "OptionForm.h"
+#include "Prompt.h"
+#include "RemoteFileOps.h"
 #include "RemoteListModel.h"
 #include "RunCollection.h"
 #include "ServersFile.h"
@@ -17,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -52,6 +56,17 @@ void TFTPMainForm::WireScheduler()
         for (int r = 0; r < m_serverFiles->RowCount(); ++r)
             names << m_serverFiles->Caption(r);
         return names;
+    };
+    // The remote delete's confirmation window, borrowed under another caption;
+    // its file-type filter has no meaning here.
+    host.ConfirmDelete = [this](const QString& caption, const QString& text) {
+        TConfirmDeleteForm& form = m_remoteOps->ConfirmDeleteForm();
+        const QString ownCaption = form.windowTitle();
+        form.setWindowTitle(caption);
+        form.StaticText()->setText(text);
+        const bool yes = IPrompt::Instance().ExecModal(form) == QDialog::Accepted;
+        form.setWindowTitle(ownCaption);
+        return yes;
     };
     host.OpenHelp = [](int page) {
         TSettings s;

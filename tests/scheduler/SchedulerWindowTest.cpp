@@ -12,8 +12,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using flow::MainFlowTest;
@@ -141,6 +145,34 @@ TEST_F(SchedulerWindowTest, CollectionsAndTasksAreEditedSavedAndReloaded)
     form.hide();
 }
 
+TEST_F(SchedulerWindowTest, ToolBarArrangementIsKeptInSchsettingsDat)
+{
+    {
+        TShedulerForm form(nullptr, File("schedule.dat"));
+        form.show();
+        auto* bar = form.findChild<QToolBar*>("CollectionToolBar");
+        form.addToolBar(Qt::LeftToolBarArea, bar);
+        form.SaveSettings();
+        form.hide();
+    }
+    ASSERT_TRUE(QFileInfo::exists(File("schsettings.dat")));
+    const auto areaAfterLoad = [] {
+        TShedulerForm form(nullptr, File("schedule.dat"));
+        form.LoadSettings();
+        return form.toolBarArea(form.findChild<QToolBar*>("CollectionToolBar"));
+    };
+    EXPECT_EQ(areaAfterLoad(), Qt::LeftToolBarArea);
+
+    // A damaged file: the window keeps its own arrangement.
+    for (const QByteArray& junk : {QByteArray(QByteArray::fromHex("00000010") + "short"), QByteArray(64, '\xff'), QByteArray()}) {
+        QFile f(File("schsettings.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(junk);
+        f.close();
+        EXPECT_EQ(areaAfterLoad(), Qt::TopToolBarArea) << junk.toHex().constData();
+    }
+}
+
 TEST_F(SchedulerWindowTest, TaskDialogRefusesMoreThan256Entries)
 {
     TShedulerForm form(nullptr, File("schedule.dat"));
@@ -202,6 +234,55 @@ TEST_F(MainFlowTest, ScheduleCommandsFromTheMainWindow)
     ASSERT_EQ(s.Tables().Tasks.size(), 1u);
     EXPECT_EQ(s.Tables().Tasks[0].CollectionIndex, 0);
     EXPECT_EQ(s.Tables().Tasks[0].Action, taDelete);
+}
+
+TEST_F(MainFlowTest, SchedulerDeletionsAskThroughTheDeleteConfirmationWindow)
+{
+    OpenWindow();
+    TShedulerForm& s = W().ShedulerForm();
+    TCollectionInfo c;
+    c.Name = "Nightly";
+    s.Tables().Collections.push_back(c);
+    for (int order : {1, 2}) {
+        TTaskInfo t;
+        t.CollectionIndex = 0;
+        t.Order = order;
+        s.Tables().Tasks.push_back(t);
+    }
+    s.RebuildCollectList();
+    s.SelectCollection(0);
+    s.FillTaskList();
+
+    // Answers with the named button and records what the window showed.
+    QStringList seen;
+    const auto press = [&](const char* button, bool filter) {
+        Prompt.AnswerDialogWith([&seen, button, filter](QDialog& d) {
+            seen << d.objectName() + "|" + d.windowTitle() + "|" + d.findChild<QLabel*>("StaticText")->text();
+            if (filter) // the file-type filter means nothing for a schedule entry
+                TScriptedPrompt::FillField(d, "cbUploadOnly", true);
+            d.findChild<QAbstractButton*>(button)->click();
+            return d.result();
+        });
+    };
+    press("Button2", false);
+    s.SelectTask(1);
+    s.Action("DelTaskAction")->trigger();
+    EXPECT_EQ(s.Tables().Tasks.size(), 2u);
+    press("Button1", true);
+    s.Action("DelTaskAction")->trigger();
+    EXPECT_EQ(s.Tables().Tasks.size(), 1u);
+    press("Button1", false);
+    s.Action("DelTaskCollectionAction")->trigger();
+    EXPECT_TRUE(s.Tables().Collections.empty());
+    EXPECT_TRUE(s.Tables().Tasks.empty());
+    EXPECT_EQ(seen, (QStringList{"ConfirmDeleteForm|Warning|Do you really want to delete \"2\" task",
+                                 "ConfirmDeleteForm|Warning|Do you really want to delete \"2\" task",
+                                 "ConfirmDeleteForm|Warning|Do you really want to delete \"Nightly\" collection"}));
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+    // The remote delete finds its own caption again.
+    QDialog* form = W().findChild<QDialog*>("ConfirmDeleteForm");
+    ASSERT_NE(form, nullptr);
+    EXPECT_QEQ(form->windowTitle(), QString("Confirm File/Folder Delete"));
 }
 
 TEST_F(MainFlowTest, DueCollectionRunsFromTheMainWindowTimer)
