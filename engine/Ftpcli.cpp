@@ -772,6 +772,9 @@ void TCustomFtpCli::OpenAsync()
     m_rcvCount = 0;
     m_requestResult = 0;
     m_quitClosing = false;
+    // A failure of this attempt must not be reported with an older reply.
+    m_lastResponse.clear();
+    m_errorMessage.clear();
     m_lastCmd = ftpFctOpen;
     m_dataStep = false;
     SetState(ftpDnsLookup);
