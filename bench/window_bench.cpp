@@ -33,6 +33,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -116,6 +117,9 @@ double RunTool(const QString& program, const QStringList& args)
     return t.elapsed() / 1000.0;
 }
 
+// CPU time of this process so far (all threads), in seconds.
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
 int RowNamed(const RemoteListModel& list, const QString& name)
 {
     for (int i = 0; i < list.RowCount(); ++i)
@@ -140,7 +144,8 @@ int main(int argc, char** argv)
     QCommandLineOption scriptOpt("script", "The pyftpdlib starter.", "FILE",
                                  QFileInfo(QString(__FILE__)).absolutePath() + "/pyftpd_bench.py");
     QCommandLineOption filesOpt("files", "Files in the folder (default 2000).", "N", "2000");
-    cl.addOptions({scriptOpt, filesOpt});
+    QCommandLineOption windowFirstOpt("window-first", "Run the main window before the headless walk.");
+    cl.addOptions({scriptOpt, filesOpt, windowFirstOpt});
     cl.process(app);
     const int total = cl.value(filesOpt).toInt();
 
@@ -173,10 +178,10 @@ int main(int argc, char** argv)
         server.waitForFinished(2000);
     };
 
-    // 1. The headless walk: up into /walk, down from /walk.
-    double walkUp = -1, walkDown = -1;
+    // The headless walk: up into /walk, down from /walk.
+    double walkUp = -1, walkDown = -1, walkUpCpu = 0, walkDownCpu = 0;
     bool walkUpOk = false, walkDownOk = false;
-    {
+    auto headless = [&]() -> bool {
         BenchHost host;
         IPrompt::SetInstance(&host.Prompter);
         TRemoteSession session(host);
@@ -202,8 +207,7 @@ int main(int argc, char** argv)
         session.ConnectFlow(p);
         if (!host.Ftp.Connected()) {
             std::fprintf(stderr, "could not connect\n");
-            stopServer();
-            return 1;
+            return false;
         }
         host.Ftp.SetHostFileName("walk");
         host.Ftp.Mkd();
@@ -214,8 +218,10 @@ int main(int argc, char** argv)
         host.Prompter.AnswerDialog(true);
         QElapsedTimer t;
         t.start();
+        double cpu = CpuSeconds();
         walk.UploadSelected({src});
         walkUp = t.elapsed() / 1000.0;
+        walkUpCpu = CpuSeconds() - cpu;
         walkUpOk = Listing(root + "/walk/flat") == want;
         const QString dl = work.path() + "/dl_walk";
         QDir().mkpath(dl);
@@ -223,18 +229,21 @@ int main(int argc, char** argv)
         host.Prompter.AnswerDialog(true);
         WaitForFreePorts();
         t.restart();
+        cpu = CpuSeconds();
         walk.DownloadSelected({RowNamed(host.List, "flat")});
         walkDown = t.elapsed() / 1000.0;
+        walkDownCpu = CpuSeconds() - cpu;
         walkDownOk = Listing(dl + "/flat") == want;
         host.Ftp.Quit();
         IPrompt::SetInstance(nullptr);
-    }
+        return true;
+    };
 
-    // 2. The main window: up into /window, down from /window into an empty
+    // The main window: up into /window, down from /window into an empty
     // folder the local pane shows.
-    double winUp = -1, winDown = -1;
+    double winUp = -1, winDown = -1, winUpCpu = 0, winDownCpu = 0;
     bool winUpOk = false, winDownOk = false;
-    {
+    auto window = [&]() -> bool {
         TSettings s;
         s.WriteBool("ShowTipsOfDay", false);
         s.Sync();
@@ -260,8 +269,7 @@ int main(int argc, char** argv)
         main.ConnectWithDialogFields();
         if (!main.RuzIveDarezi().Connected()) {
             std::fprintf(stderr, "window could not connect\n");
-            stopServer();
-            return 1;
+            return false;
         }
         main.RuzIveDarezi().SetHostFileName("window");
         main.RuzIveDarezi().Mkd();
@@ -282,8 +290,10 @@ int main(int argc, char** argv)
         prompter.AnswerDialog(true);
         QElapsedTimer t;
         t.start();
+        double cpu = CpuSeconds();
         main.Action("UploadFilesAction")->trigger();
         winUp = t.elapsed() / 1000.0;
+        winUpCpu = CpuSeconds() - cpu;
         winUpOk = Listing(root + "/window/flat") == want;
 
         // Download: an empty folder shown, the remote "flat" selected, Ctrl+F5.
@@ -295,12 +305,20 @@ int main(int argc, char** argv)
         prompter.AnswerDialog(true);
         WaitForFreePorts();
         t.restart();
+        cpu = CpuSeconds();
         main.Action("DownloadAction")->trigger();
         winDown = t.elapsed() / 1000.0;
+        winDownCpu = CpuSeconds() - cpu;
         winDownOk = Listing(dl + "/flat") == want;
         main.Action("DisconnectAction")->trigger();
         main.close();
         IPrompt::SetInstance(nullptr);
+        return true;
+    };
+    const bool ran = cl.isSet(windowFirstOpt) ? window() && headless() : headless() && window();
+    if (!ran) {
+        stopServer();
+        return 1;
     }
 
     // 3. lftp, one transfer at a time, and curl, one process and connection
@@ -339,17 +357,19 @@ int main(int argc, char** argv)
     stopServer();
 
     auto fps = [&](double s) { return s > 0 ? total / s : 0.0; };
-    auto row = [&](const char* who, const char* dir, double s, bool ok) {
-        std::printf("%-22s %-9s %8.2f %10.1f %s\n", who, dir, s, fps(s), ok ? "yes" : "NO");
+    auto row = [&](const char* who, const char* dir, double s, bool ok, double cpu = -1) {
+        std::printf("%-22s %-9s %8.2f %10.1f %-8s %s\n", who, dir, s, fps(s), ok ? "yes" : "NO",
+                    cpu >= 0 ? qPrintable(QString::number(cpu, 'f', 2)) : "-");
     };
     std::printf("one folder of %d files, 1-4 KiB each, pyftpdlib on loopback, passive, binary\n", total);
-    std::printf("%-22s %-9s %8s %10s %s\n", "client", "direction", "seconds", "files/s", "files ok");
-    row("main window", "download", winDown, winDownOk);
-    row("headless walk", "download", walkDown, walkDownOk);
+    std::printf("%-22s %-9s %8s %10s %-8s %s\n", "client", "direction", "seconds", "files/s", "files ok",
+                "cpu s (ours)");
+    row("main window", "download", winDown, winDownOk, winDownCpu);
+    row("headless walk", "download", walkDown, walkDownOk, walkDownCpu);
     row("lftp mirror", "download", lftpDown, lftpDownOk);
     row("curl (one process)", "download", curlDown, curlDownOk);
-    row("main window", "upload", winUp, winUpOk);
-    row("headless walk", "upload", walkUp, walkUpOk);
+    row("main window", "upload", winUp, winUpOk, winUpCpu);
+    row("headless walk", "upload", walkUp, walkUpOk, walkUpCpu);
     row("lftp mirror -R", "upload", lftpUp, lftpUpOk);
     row("curl (one process)", "upload", curlUp, curlUpOk);
     std::printf("window / headless walk (target >= 0.80): download %.2f, upload %.2f\n",

@@ -677,6 +677,10 @@ void TFTPMainForm::CreateCentral()
     m_displayMemo->addAction(Action("ClearMessagesAction"));
     m_displayMemo->addAction(Action("SaveMessagesAction"));
     m_pageControl->addTab(m_displayMemo, "Messages");
+    m_logTimer = new QTimer(this);
+    m_logTimer->setSingleShot(true);
+    m_logTimer->setInterval(40);
+    connect(m_logTimer, &QTimer::timeout, this, [this] { FlushLog(); });
 
     m_localDirs = new QFileSystemModel(this);
     m_localDirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -1034,17 +1038,35 @@ void TFTPMainForm::WireActions()
 // ---------------------------------------------------------------------------
 // Host interface
 
-void TFTPMainForm::Log(const QString& line) { m_displayMemo->appendPlainText(line); }
+// Lines reach the log in bursts (a dozen per file of a transfer): they are
+// gathered and added together a few dozen times a second, in order. Anyone
+// who reads the log gets the pending lines first.
+void TFTPMainForm::Log(const QString& line)
+{
+    m_pendingLog << line;
+    if (!m_logTimer->isActive())
+        m_logTimer->start();
+}
+
+void TFTPMainForm::FlushLog()
+{
+    if (m_pendingLog.isEmpty())
+        return;
+    const QStringList lines = std::exchange(m_pendingLog, {});
+    m_displayMemo->appendPlainText(lines.join('\n'));
+}
 
 QStringList TFTPMainForm::MessageLines() const
 {
+    const_cast<TFTPMainForm*>(this)->FlushLog();
     return m_displayMemo->toPlainText().split('\n', Qt::KeepEmptyParts);
 }
 
 void TFTPMainForm::ShowStateText(const QString& text)
 {
+    // Painted with the next frame, not at once: a transfer changes the state
+    // several times per file.
     m_statusPanels[1]->setText(text);
-    m_statusPanels[1]->repaint();
 }
 
 QString TFTPMainForm::StatusPanelText(int panel) const { return m_statusPanels[panel]->text(); }
@@ -1151,12 +1173,21 @@ void TFTPMainForm::UpdateListGrid()
 
 void TFTPMainForm::UpdatePathBox()
 {
+    // Every finished request lands here; most change nothing in the box.
+    const QStringList& items = m_session->PathItems();
+    const QString shown = m_session->PathText();
+    bool same = m_pathComboBox->count() == items.size() && m_pathComboBox->currentText() == shown;
+    for (int i = 0; same && i < items.size(); ++i)
+        same = m_pathComboBox->itemText(i) == items[i];
+    if (same) {
+        m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
+        return;
+    }
     m_updatingPathBox = true;
     m_pathComboBox->clear();
     m_pathComboBox->addItems(m_session->PathItems());
     // The entry of the folder shown is the current one: a box whose text
     // differs from its current entry goes to that text when it loses the focus.
-    const QString shown = m_session->PathText();
     m_pathComboBox->setCurrentIndex(m_pathComboBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_pathComboBox->setEditText(shown);
     m_updatingPathBox = false;
@@ -1297,6 +1328,7 @@ void TFTPMainForm::ServerFileListColumnClick(int column)
 
 void TFTPMainForm::Clearmessages1Click()
 {
+    m_pendingLog.clear();
     m_displayMemo->clear();
     Log("All messages cleared");
 }

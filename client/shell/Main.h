@@ -223,6 +223,9 @@ private:
     QSplitter* m_mainSplitter = nullptr;
     QSplitter* m_paneSplitter = nullptr;
     QPlainTextEdit* m_displayMemo = nullptr;
+    QStringList m_pendingLog;
+    QTimer* m_logTimer = nullptr;
+    void FlushLog();
     QTreeView* m_serversTree = nullptr;
     QTreeView* m_remoteDirExplorer = nullptr;
     QTreeView* m_localTree = nullptr;

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Ruz IVE Darezi");
     const QStringList a = app.arguments();
     if (a.size() < 7) {
-        std::fprintf(stderr, "usage: rovevu_shot HOST PORT USER PASSWORD FOLDER OUT.png\n");
+        std::fprintf(stderr, "usage: rovevu_shot HOST PORT USER PASSWORD FOLDER OUT.png [LOCAL_FOLDER]\n");
         return 2;
     }
     // A first start's window, with its own settings and data folder; the
@@ -66,6 +66,8 @@ int main(int argc, char** argv)
     if (QAction* report = main.Action(qEnvironmentVariableIsSet("SHOT_LIST") ? "AsListAction" : "AsReportAction"))
         report->trigger();
     main.SelectRemoteRows({3, 4, 5});
+    if (a.size() > 7)
+        main.SetLocalFolder(a[7]);
     main.ShowPage("Messages");
     Wait(800);
     const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);
