@@ -778,9 +778,6 @@ void TFTPMainForm::CreateCentral()
     auto* right = new QWidget(m_paneSplitter);
     right->setObjectName("RightPanel");
     // The pane with the focus is framed in blue (see MarkActivePane).
-    for (QWidget* w : {left, right}) {
-        w->setAutoFillBackground(true);
-    }
     m_leftPanel = left;
     m_rightPanel = right;
     auto* rl = new QVBoxLayout(right);
@@ -1399,14 +1396,17 @@ void TFTPMainForm::UpdateLocalGrid()
     m_localList->setGridSize(QSize(text + 16 + 8, qMax(fm.height(), 16) + 4));
 }
 
+// The pane with the focus gets a blue background, which shows as a frame
+// round its controls; the controls themselves keep their own colours.
 void TFTPMainForm::MarkActivePane(bool local)
 {
-    const QPalette base = QApplication::palette();
     for (QWidget* w : {m_leftPanel, m_rightPanel}) {
-        QPalette p = w->palette();
         const bool active = (w == m_leftPanel) == local;
-        p.setColor(QPalette::Window, active ? QColor(0, 0, 255) : base.color(QPalette::Button));
-        w->setPalette(p);
+        if (w->property("activePane").toBool() == active && !w->property("activePane").isNull())
+            continue;
+        w->setAttribute(Qt::WA_StyledBackground, true);
+        w->setStyleSheet(active ? QString("QWidget#%1 { background-color: #0000ff; }").arg(w->objectName())
+                                : QString());
         w->setProperty("activePane", active);
     }
 }

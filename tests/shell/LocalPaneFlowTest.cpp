@@ -188,13 +188,15 @@ TEST_F(LocalPaneFlowTest, ToolbarColumnsAndActivePane)
     auto* right = Child<QWidget>(&w, "RightPanel");
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(report, &in);
-    EXPECT_EQ(left->palette().color(QPalette::Window), QColor(0, 0, 255));
-    EXPECT_NE(right->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_TRUE(left->property("activePane").toBool());
+    EXPECT_FALSE(right->property("activePane").toBool());
+    EXPECT_TRUE(left->styleSheet().contains("#0000ff"));
     auto* pages = Child<QTabWidget>(&w, "PageControl1");
     pages->setCurrentIndex(2);
     QApplication::sendEvent(RemoteView(), &in);
-    EXPECT_EQ(right->palette().color(QPalette::Window), QColor(0, 0, 255));
-    EXPECT_NE(left->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_TRUE(right->property("activePane").toBool());
+    EXPECT_FALSE(left->property("activePane").toBool());
+    EXPECT_TRUE(left->styleSheet().isEmpty());
     EXPECT_QEQ(pages->tabText(pages->currentIndex()), "Servers");
 }
 
