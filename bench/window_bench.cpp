@@ -145,7 +145,8 @@ int main(int argc, char** argv)
                                  QFileInfo(QString(__FILE__)).absolutePath() + "/pyftpd_bench.py");
     QCommandLineOption filesOpt("files", "Files in the folder (default 2000).", "N", "2000");
     QCommandLineOption windowFirstOpt("window-first", "Run the main window before the headless walk.");
-    cl.addOptions({scriptOpt, filesOpt, windowFirstOpt});
+    QCommandLineOption windowOnlyOpt("window-only", "Only the main window (for profiling).");
+    cl.addOptions({scriptOpt, filesOpt, windowFirstOpt, windowOnlyOpt});
     cl.process(app);
     const int total = cl.value(filesOpt).toInt();
 
@@ -315,6 +316,13 @@ int main(int argc, char** argv)
         IPrompt::SetInstance(nullptr);
         return true;
     };
+    if (cl.isSet(windowOnlyOpt)) {
+        const bool ok = window();
+        stopServer();
+        std::printf("main window: download %.2f s (cpu %.2f), upload %.2f s (cpu %.2f)\n", winDown, winDownCpu, winUp,
+                    winUpCpu);
+        return ok && winUpOk && winDownOk ? 0 : 1;
+    }
     const bool ran = cl.isSet(windowFirstOpt) ? window() && headless() : headless() && window();
     if (!ran) {
         stopServer();

@@ -741,6 +741,9 @@ void TFTPMainForm::CreateCentral()
         m_localToolBar->addAction(Action(n));
     body->addWidget(m_localToolBar);
     m_localIcons = std::make_unique<TLocalIconProvider>();
+    m_paintTimer = new QTimer(this);
+    m_paintTimer->setInterval(100);
+    connect(m_paintTimer, &QTimer::timeout, this, [this] { PaintDuringTransfer(); });
     m_localGridTimer = new QTimer(this);
     m_localGridTimer->setSingleShot(true);
     m_localGridTimer->setInterval(150);
@@ -2259,14 +2262,38 @@ QFileSystemModel* TFTPMainForm::NewLocalFilesModel()
 // end instead.
 void TFTPMainForm::BeginLocalTransfer()
 {
-    if (m_localTransfers++ == 0)
-        m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
+    if (m_localTransfers++ > 0)
+        return;
+    m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
+    // The windows are painted ten times a second while the transfer runs, not
+    // after every request and every bar step of every file.
+    for (QWidget* w : PaintedDuringTransfer())
+        w->setUpdatesEnabled(false);
+    m_paintTimer->start();
+}
+
+QList<QWidget*> TFTPMainForm::PaintedDuringTransfer() const
+{
+    return {centralWidget(), statusBar(), m_statusForm};
+}
+
+void TFTPMainForm::PaintDuringTransfer()
+{
+    for (QWidget* w : PaintedDuringTransfer()) {
+        w->setUpdatesEnabled(true);
+        if (w->isVisible())
+            w->repaint();
+        w->setUpdatesEnabled(false);
+    }
 }
 
 void TFTPMainForm::EndLocalTransfer()
 {
     if (--m_localTransfers > 0)
         return;
+    m_paintTimer->stop();
+    for (QWidget* w : PaintedDuringTransfer())
+        w->setUpdatesEnabled(true);
     // The model keeps what it read while it was not watching, and has no
     // way to read a folder again: a fresh one takes its place.
     const QString folder = LocalFolder();

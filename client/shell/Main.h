@@ -192,6 +192,9 @@ private:
         TFTPMainForm& W;
     };
     int m_localTransfers = 0;
+    QTimer* m_paintTimer = nullptr;
+    void PaintDuringTransfer();
+    QList<QWidget*> PaintedDuringTransfer() const;
     QList<QAbstractItemView*> LocalViews() const;
     // Frames the pane that has the focus: the local one or the remote one.
     void MarkActivePane(bool local);
