@@ -6,11 +6,13 @@
 #include "ConnectForm.h"
 #include "Ftpcli.h"
 #include "Main.h"
+#include "Settings.h"
 #include "RemoteListModel.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -41,7 +43,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ROVEVU_NO_TIPS", "1");
+    QTemporaryDir home; // settings and data files of this run only
+    qputenv("ROVEVU_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     QApplication app(argc, argv);
     QStringList a = app.arguments();
     int rounds = 3;
@@ -56,6 +60,11 @@ int main(int argc, char** argv)
     }
     const QString host = a[1], port = a[2], user = a[3], pass = a[4], folder = a[5];
 
+    {
+        TSettings s; // the tips window would wait for a click
+        s.WriteBool("ShowTipsOfDay", false);
+        s.Sync();
+    }
     TFTPMainForm main({});
     main.resize(1000, 700);
     main.show();

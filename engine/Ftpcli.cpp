@@ -820,6 +820,9 @@ void TCustomFtpCli::OpenAsync()
     m_overlongHead.clear();
     m_requestResult = 0;
     m_quitClosing = false;
+    // A failure of this attempt must not be reported with an older reply.
+    m_lastResponse.clear();
+    m_errorMessage.clear();
     m_lastCmd = ftpFctOpen;
     m_dataStep = false;
     SetState(ftpDnsLookup);

@@ -19,7 +19,7 @@ QString StartupShortcutPath();
 // home of Start-menu style shortcuts.
 QString ApplicationsFolder();
 
-// CreateShortcut of the start-up Part mapped to .desktop: a file
+// CreateShortcut, the start-up shortcut the options write, as a .desktop file:
 //   [Desktop Entry]
 //   Type=Application
 //   Name=<file name of linkName>

@@ -22,4 +22,13 @@ QString ProgramFile(const QString& name)
     return ProgramFolder() + "/" + name;
 }
 
+QString ReadOnlyProgramFile(const QString& name)
+{
+    const QString own = ProgramFile(name);
+    if (QFileInfo::exists(own) || !QCoreApplication::instance())
+        return own;
+    const QString shipped = QCoreApplication::applicationDirPath() + "/" + name;
+    return QFileInfo::exists(shipped) ? shipped : own;
+}
+
 } // namespace Platform

@@ -8,4 +8,8 @@ namespace Platform {
 QString ProgramFolder();
 // ProgramFolder() + "/" + name.
 QString ProgramFile(const QString& name);
+// For files the program only reads (tips, pictures): ProgramFile(name) when
+// it exists, else the copy the build put next to the executable, so a fresh
+// ROVEVU_HOME folder still has them.
+QString ReadOnlyProgramFile(const QString& name);
 } // namespace Platform

@@ -125,7 +125,7 @@ void TImageViewerForm::Error(const QString& text)
 
 void TImageViewerForm::ShowLoading()
 {
-    QImage placeholder(Platform::ProgramFile(QStringLiteral("loading.dat")));
+    QImage placeholder(Platform::ReadOnlyProgramFile(QStringLiteral("loading.dat")));
     if (placeholder.isNull())
         placeholder = DrawnPlaceholder();
     m_picture = placeholder;

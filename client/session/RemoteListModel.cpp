@@ -261,6 +261,7 @@ void RemoteListModel::Clear()
     beginResetModel();
     m_rows.clear();
     m_pending.clear();
+    m_sorted = false;
     endResetModel();
 }
 
@@ -285,6 +286,7 @@ void RemoteListModel::InsertRows(std::vector<Row>&& rows)
     if (rows.empty())
         return;
     const int first = int(m_rows.size());
+    m_sorted = false;
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     if (m_rows.empty())
         m_rows = std::move(rows);
@@ -361,6 +363,7 @@ void RemoteListModel::ColumnClick(int k)
         m_sortColumn = k;
         m_descending = true;
     }
+    m_sorted = false;
     SortRows();
 }
 
@@ -371,6 +374,12 @@ int RemoteListModel::CompareRows(const Row& a, const Row& b, int column, bool de
 
 void RemoteListModel::SortRows()
 {
+    // Every finished request sorts again; rows already in order (nothing
+    // came or went, the order was not changed) stay as they are, so a walk
+    // through a big folder does not pay for a sort per file.
+    if (m_sorted)
+        return;
+    m_sorted = true;
     const size_t n = m_rows.size();
     if (n < 2)
         return;

@@ -144,6 +144,7 @@ public:
     static qint64 KiloBytes(qint64 bytes);
 
 private:
+    bool m_sorted = false; // the rows are in the order of the sort column and direction
     void InsertRows(std::vector<Row>&& rows);
     void Append(Row&& r);
 

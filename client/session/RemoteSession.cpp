@@ -7,6 +7,7 @@
 #include "SessionHost.h"
 #include "TextFile.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QFile>
 #include <QStandardItemModel>
@@ -74,7 +75,7 @@ void TRemoteSession::HandleSessionClosed(quint16)
 {
     m_host.Log("Session Closed");
     if (!m_currentServerName.isEmpty()) {
-        SaveTree(m_currentServerName);
+        SaveTree(m_currentServerName, m_currentServerPort);
         m_currentServerName.clear();
     }
     m_host.SetDropWindowConnected(false);
@@ -172,7 +173,7 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     }
     m_host.ShowPage("Server Directory");
     if (ftp.UserName().isEmpty())
-        ftp.SetUserName("Anonymous");
+        ftp.SetUserName("anonymous"); // servers that compare case know only this spelling
     if (ftp.PassWord().isEmpty())
         ftp.SetPassWord(m_host.MailAddress());
     if (ftp.HostName().startsWith("FTP://", Qt::CaseInsensitive))
@@ -182,8 +183,15 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     m_host.Log("Connecting to server " + ftp.HostName());
     m_host.Log("Please wait");
 
-    if (!ftp.Open())
+    if (!ftp.Open()) {
+        // The log has the engine's lines; the user gets a box naming the cause,
+        // unless the attempt was abandoned on purpose.
+        const QString cause = ConnectFailureText(ftp.ErrorMessage());
+        if (!cause.isEmpty())
+            m_host.Prompt().MessageBox(
+                QString("Can't connect to %1 (port %2): %3").arg(ftp.HostName(), ftp.Port(), cause), ErrorCaption);
         return;
+    }
     if (!ftp.User()) {
         m_host.Log("Wrong user name" + ftp.HostName());
         m_host.Prompt().MessageBox("Wrong user name", ErrorCaption);
@@ -197,8 +205,9 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         return;
     }
     m_currentServerName = ftp.HostName();
+    m_currentServerPort = ftp.Port();
     if (ftp.Connected()) {
-        LoadTree(m_currentServerName);
+        LoadTree(m_currentServerName, m_currentServerPort);
         if (m_tree->rowCount() == 0)
             m_tree->appendRow(NewTreeNode("/"));
         ftp.Syst();
@@ -212,6 +221,23 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         m_host.PlaySetting("ConnectSound");
     RecordFolder();
     m_connectInProgress = false;
+}
+
+QString TRemoteSession::ConnectFailureText(const QString& errorMessage)
+{
+    QString text = errorMessage.trimmed();
+    if (text.isEmpty())
+        return "no answer from the server";
+    if (text.startsWith("426") && text.contains("aborted", Qt::CaseInsensitive))
+        return QString();
+    // "500 Connection refused (Winsock error #111)": the words in the middle.
+    static const QRegularExpression code("^\\d{3}[ -]");
+    text.remove(code);
+    static const QRegularExpression number("\\s*\\(Winsock error #\\d+\\)$");
+    text.remove(number);
+    if (text == "Timeout")
+        return "timed out";
+    return text;
 }
 
 void TRemoteSession::Disconnect()
@@ -265,13 +291,14 @@ void TRemoteSession::ReadList(bool askPwd)
     ftp.SetLocalFileName(Platform::ProgramFile("Rovevu.dat"));
     m_listing = true;
     list.BeginBatch();
-    ftp.Dir();
+    const bool listed = ftp.Dir();
     list.EndBatch();
     m_listing = false;
     ftp.SetDisplayFileFlag(false);
     m_host.RemoteListChanged();
 
     const QString dir = ftp.HostDirName();
+    QStringList folders;
     for (int i = 0; i < list.RowCount(); ++i) {
         if (!list.IsFolder(i))
             continue;
@@ -280,9 +307,18 @@ void TRemoteSession::ReadList(bool askPwd)
             m_host.Log("Folder name \"" + name + "\" left out of the folder tree");
             continue;
         }
+        folders << name;
         AddPathToTree(JoinRemote(dir, name));
     }
     AddPathToTree(dir);
+    // The tree follows what the server lists: folders renamed or deleted
+    // since the last visit, by us or by anyone else, leave it.
+    if (listed && m_treeSelected.isValid()) {
+        QStandardItem* node = m_tree->itemFromIndex(m_treeSelected);
+        for (int r = node->rowCount() - 1; r >= 0; --r)
+            if (!folders.contains(node->child(r)->text()))
+                node->removeRow(r);
+    }
 }
 
 void TRemoteSession::OpenRows(const QList<int>& rows)
@@ -512,17 +548,22 @@ void TRemoteSession::RemovePathFromTree(const QString& path)
     }
 }
 
-QString TRemoteSession::TreeFileName(const QString& hostName)
+QString TRemoteSession::TreeFileName(const QString& hostName, const QString& port)
 {
-    // The host name names a file in the program folder: keep it there.
+    // The host name names a file in the program folder: keep it there. Two
+    // servers on one host but different ports keep their own trees; the
+    // standard port keeps the plain host name of older files.
     QString name = hostName;
+    const QString p = port.trimmed();
+    if (!p.isEmpty() && p != "21" && p.compare("ftp", Qt::CaseInsensitive) != 0)
+        name += "_" + p;
     name.replace('/', '_').replace(QChar(0), '_');
     if (name == "." || name == "..")
         name = "_";
     return Platform::ProgramFile(name + ".dls");
 }
 
-bool TRemoteSession::SaveTree(const QString& hostName) const
+bool TRemoteSession::SaveTree(const QString& hostName, const QString& port) const
 {
     QStringList lines;
     std::function<void(const QStandardItem*, int)> walk = [&](const QStandardItem* item, int level) {
@@ -532,14 +573,14 @@ bool TRemoteSession::SaveTree(const QString& hostName) const
     };
     for (int r = 0; r < m_tree->rowCount(); ++r)
         walk(m_tree->item(r), 0);
-    return TextFile::WriteLines(TreeFileName(hostName), lines);
+    return TextFile::WriteLines(TreeFileName(hostName, port), lines);
 }
 
-void TRemoteSession::LoadTree(const QString& hostName)
+void TRemoteSession::LoadTree(const QString& hostName, const QString& port)
 {
     m_tree->clear();
     m_treeSelected = QPersistentModelIndex();
-    const QString file = TreeFileName(hostName);
+    const QString file = TreeFileName(hostName, port);
     if (!QFile::exists(file))
         return;
     QList<QStandardItem*> stack; // stack[level] = last node of that level

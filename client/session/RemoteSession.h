@@ -69,9 +69,11 @@ public:
     void AddPathToTree(const QString& path);
     void RemovePathFromTree(const QString& path);
     QString TreePath(const QModelIndex& index) const;
-    bool SaveTree(const QString& hostName) const;
-    void LoadTree(const QString& hostName);
-    static QString TreeFileName(const QString& hostName);
+    // The tree file of a server: "<host>.dls" on port 21 (or "ftp"),
+    // "<host>_<port>.dls" on any other.
+    bool SaveTree(const QString& hostName, const QString& port = QString()) const;
+    void LoadTree(const QString& hostName, const QString& port = QString());
+    static QString TreeFileName(const QString& hostName, const QString& port = QString());
 
     // State.
     bool ConnectInProgress() const { return m_connectInProgress; }
@@ -85,6 +87,9 @@ public:
     bool DirUpEnabled() const;
 
     static QString StateText(int state);
+    // The cause of a failed connect in words, from the engine's error
+    // message; empty when the attempt was aborted on purpose.
+    static QString ConnectFailureText(const QString& errorMessage);
 
     // Lines of a listing go to these instead of the list while set (the text
     // viewer and the information window use them).
@@ -118,6 +123,7 @@ private:
     ListingParser m_parser;
     bool m_connectInProgress = false;
     QString m_currentServerName;
+    QString m_currentServerPort;
     int m_serverType = 0;
     QStringList m_back;
     QStringList m_forward;

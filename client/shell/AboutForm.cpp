@@ -1,7 +1,7 @@
 #include "AboutForm.h"
 
 #include "Centre.h"
-#include "FormParts.h"
+#include "DialogPieces.h"
 #include "LoadingForm.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "ConnWizardForm.h"
 
 #include "Centre.h"
-#include "FormParts.h"
+#include "DialogPieces.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 
@@ -180,7 +180,7 @@ void TConnWizardForm::LoadPicture()
     // Read anew at every showing; any format Qt reads will do, the content
     // tells which. A missing or unreadable file leaves the area empty.
     QPixmap picture;
-    if (picture.load(Platform::ProgramFile(QStringLiteral("l.dat"))))
+    if (picture.load(Platform::ReadOnlyProgramFile(QStringLiteral("l.dat"))))
         m_picture->setPixmap(picture);
     else
         m_picture->clear();
@@ -226,8 +226,19 @@ void TConnWizardForm::NextBtnClick()
         ShowPage(page + 1);
         return;
     }
+    if (OnFinish && !OnFinish(Values()))
+        return;
     m_finished = true;
     accept();
+}
+
+void TConnWizardForm::Clear()
+{
+    m_anonim->setChecked(false);
+    for (QLineEdit* e : {m_label, m_server, m_user, m_pass})
+        e->clear();
+    m_finished = false;
+    ShowPage(0);
 }
 
 void TConnWizardForm::BackBtnClick()
@@ -265,7 +276,7 @@ void TConnWizardForm::AnonimToggled(bool down)
     // Filling the fields ourselves must not release the button; the user's
     // own change to either field does.
     m_fillingAnonymous = true;
-    m_user->setText(QStringLiteral("Anonymous"));
+    m_user->setText(QStringLiteral("anonymous"));
     m_pass->setText(MailAddress ? MailAddress() : QString());
     m_fillingAnonymous = false;
 }

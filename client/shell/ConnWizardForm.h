@@ -44,6 +44,12 @@ public:
     std::function<QStringList()> Groups;
     std::function<void(const QString& caption)> OnNewGroup;
     std::function<QString()> MailAddress;
+    // Asked when "Finish" is pressed; false keeps the wizard open with what
+    // was typed (the callback tells the user why).
+    std::function<bool(const TConnWizardValues& values)> OnFinish;
+
+    // Empties the fields and goes to the first page, for a new server.
+    void Clear();
 
     // Fills the group list and chooses its first entry.
     void SetGroups(const QStringList& groups);

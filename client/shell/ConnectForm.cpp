@@ -1,7 +1,7 @@
 #include "ConnectForm.h"
 
 #include "Centre.h"
-#include "FormParts.h"
+#include "DialogPieces.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -42,7 +42,7 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent)
     m_caption = MakeEdit("EditCaption", connectPage);
     m_host = MakeEdit("HostEdit", connectPage);
     m_host->setMinimumWidth(240);
-    m_name = MakeEdit("NameEdit", connectPage, QStringLiteral("Anonymous"));
+    m_name = MakeEdit("NameEdit", connectPage, QStringLiteral("anonymous")); // the spelling servers accept
     m_pass = MakeEdit("PassEdit", connectPage);
     m_pass->setEchoMode(QLineEdit::Password);
     m_remoteDir = MakeEdit("RemoteDirEdit", connectPage);

@@ -1,7 +1,7 @@
 #include "CustomizeToolbarForm.h"
 
 #include "Centre.h"
-#include "FormParts.h"
+#include "DialogPieces.h"
 
 #include <QAction>
 #include <QGridLayout>

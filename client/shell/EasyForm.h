@@ -32,7 +32,23 @@ public:
     // in order, plus a last piece without "/" only when it has no "." (a
     // piece with "." names a file). "pub/dir/file.txt" gives "pub/dir/",
     // "pub/dir" gives "pub/dir".
+    // The host is given without the user and password and without the port.
     static void SplitUrl(const QString& url, QString& host, QString& remoteDir);
+
+    // The whole address as RFC 1738 writes it:
+    // ftp://user:password@host:port/path. User, password and path are
+    // percent-decoded; an IPv6 host is written in brackets. A port that is
+    // not a number from 1 to 65535 throws std::invalid_argument.
+    struct TAddress {
+        QString Host;
+        QString Port;     // empty when the address names none
+        QString User;     // valid when HasUser
+        QString Password; // valid when HasPassword
+        bool HasUser = false;
+        bool HasPassword = false;
+        QString RemoteDir;
+    };
+    static TAddress ParseUrl(const QString& url);
 
     std::function<void(int page)> OnHelp;
     static constexpr int HelpPage = 44;

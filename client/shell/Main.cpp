@@ -60,8 +60,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QAbstractFileIconProvider>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -69,6 +73,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextStream>
@@ -111,6 +116,116 @@ const QString DefaultSupportMail = "support@rovevu.example";
 const QString DefaultMail = "guest@rovevu.example";
 
 } // namespace
+
+// Small icons of our own for commands the style has none for: 'c' copy
+// (two pages), 'm' move (a page and an arrow), 'r' rename (a text and its
+// caret), 'e' edit (a page with lines and a pen).
+static QIcon DrawnIcon(char kind)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x20, 0x3a, 0x60), paper(0xfa, 0xfb, 0xfd), accent(0x2f, 0x7d, 0xd1);
+    auto page = [&](const QRectF& r) {
+        p.setPen(QPen(ink, 2));
+        p.setBrush(paper);
+        p.drawRect(r);
+    };
+    switch (kind) {
+    case 'c':
+        page(QRectF(4, 3, 16, 20));
+        page(QRectF(12, 9, 16, 20));
+        break;
+    case 'm': {
+        page(QRectF(3, 6, 14, 20));
+        p.setPen(QPen(accent, 3));
+        p.drawLine(QPointF(14, 16), QPointF(27, 16));
+        p.setBrush(accent);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(30, 16), QPointF(22, 9), QPointF(22, 23)}));
+        break;
+    }
+    case 'r': {
+        p.setPen(QPen(ink, 2));
+        p.setBrush(paper);
+        p.drawRect(QRectF(2, 8, 28, 16));
+        QFont f = p.font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(4, 8, 18, 16), Qt::AlignCenter, "ab");
+        p.setPen(QPen(accent, 2));
+        p.drawLine(QPointF(24, 5), QPointF(24, 27));
+        break;
+    }
+    default: {
+        page(QRectF(5, 3, 18, 24));
+        p.setPen(QPen(ink, 1.5));
+        for (int y = 9; y <= 21; y += 4)
+            p.drawLine(QPointF(9, y), QPointF(19, y));
+        p.setPen(QPen(accent, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(17, 27), QPointF(29, 13));
+        break;
+    }
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+// Icons and type texts of the local list. The file system model asks for
+// them from its reading thread for every file it (re)reads, so they are
+// cheap: built once, shared, and the type text is looked up once per
+// extension, by name only (the file is never opened for it).
+class TLocalIconProvider : public QAbstractFileIconProvider {
+public:
+    TLocalIconProvider()
+        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+        , m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+        , m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
+        , m_computer(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon))
+    {
+    }
+    QIcon icon(IconType type) const override
+    {
+        switch (type) {
+        case Computer: return m_computer;
+        case Drive: return m_drive;
+        case Folder: return m_folder;
+        default: return m_file;
+        }
+    }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return m_drive;
+        return info.isDir() ? m_folder : m_file;
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return "Folder";
+        const QString suffix = info.suffix().toLower();
+        QMutexLocker lock(&m_mutex);
+        auto it = m_types.constFind(suffix);
+        if (it != m_types.constEnd())
+            return *it;
+        QString text;
+        if (!suffix.isEmpty()) {
+            const QMimeType mime = QMimeDatabase().mimeTypeForFile("x." + suffix, QMimeDatabase::MatchExtension);
+            text = mime.isDefault() ? suffix.toUpper() + " File" : mime.comment();
+        } else {
+            text = "File";
+        }
+        m_types.insert(suffix, text);
+        return text;
+    }
+
+private:
+    QIcon m_folder, m_file, m_drive, m_computer;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, QString> m_types;
+};
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -231,6 +346,10 @@ TFTPMainForm::~TFTPMainForm()
     m_ftp->OnProgress = nullptr;
     delete m_walk;
     delete m_iconCache;
+    // The models' reading threads use the icon provider: they go first
+    // (with any model a transfer has replaced and not yet deleted).
+    qDeleteAll(findChildren<QFileSystemModel*>(Qt::FindDirectChildrenOnly));
+    m_localFiles = m_localDirs = nullptr;
 }
 
 IPrompt& TFTPMainForm::Prompt() { return IPrompt::Instance(); }
@@ -288,12 +407,16 @@ void TFTPMainForm::CreateActions()
               "Compress selected files into zip archeve and upload");
     NewAction("acLocalOneLavelUp", "Directory up", QString(), "One lavel up")
         ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
-    NewAction("acMakeDirectory", "Make a new folder");
-    NewAction("acCopyToFolder", "Copy to folder");
-    NewAction("acMoveToFolder", "Move to folder");
-    NewAction("acLocalRename", "Rename this file/folder");
-    NewAction("acLocalDeleteFile", "Delete this file/folder");
-    NewAction("acLocalEditFile", "Edit with Dur EDAD Erudoz");
+    NewAction("acMakeDirectory", "Make a new folder", QString(), "Make a new folder")
+        ->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    NewAction("acCopyToFolder", "Copy to folder", QString(), "Copy to folder")->setIcon(DrawnIcon('c'));
+    NewAction("acMoveToFolder", "Move to folder", QString(), "Move to folder")->setIcon(DrawnIcon('m'));
+    NewAction("acLocalRename", "Rename this file/folder", QString(), "Rename this file/folder")
+        ->setIcon(DrawnIcon('r'));
+    NewAction("acLocalDeleteFile", "Delete this file/folder", QString(), "Delete this file/folder")
+        ->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    NewAction("acLocalEditFile", "Edit with Dur EDAD Erudoz", QString(), "Edit with Dur EDAD Erudoz")
+        ->setIcon(DrawnIcon('e'));
     // Remote
     NewAction("DirUpAction", "Directory Up", "Alt+Backspace", "Directory up")
         ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
@@ -342,7 +465,8 @@ void TFTPMainForm::CreateActions()
     NewAction("CommandActionAction", "Custom command", QString(), "Remote server custom command");
     NewAction("AddMyCommandAction", "Add my command", QString(), "Add new command");
     NewAction("RemoveMyCommandAction", "Remove my command", QString(), "Remove my command");
-    NewAction("WinExplorerAction", "Windows Explorer");
+    NewAction("WinExplorerAction", "Windows Explorer", QString(), "Open the folder in the file manager")
+        ->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
     // Transfer type
     for (const auto& [name, caption] : {std::pair{"AutoTransferAction", "Auto"}, {"BinaryAction", "Binary"},
                                         {"AsciiAction", "ASCII"}}) {
@@ -365,8 +489,10 @@ void TFTPMainForm::CreateActions()
     NewAction("MenuShadowAction", "Menu shadows", QString(), "Show menu shadows")->setCheckable(true);
     const char* views[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
     const char* viewCaptions[] = {"As Icon", "As small  icon", "As list", "As report"};
+    // Alt+F4 belongs to Exit, so "As report" takes the next free key.
+    const char* viewKeys[] = {"Alt+F1", "Alt+F2", "Alt+F3", "Alt+F5"};
     for (int i = 0; i < 4; ++i) {
-        QAction* a = NewAction(views[i], viewCaptions[i], QString("Alt+F%1").arg(i + 1));
+        QAction* a = NewAction(views[i], viewCaptions[i], viewKeys[i]);
         a->setCheckable(true);
         a->setData(i);
     }
@@ -571,6 +697,10 @@ void TFTPMainForm::CreateCentral()
     m_displayMemo->addAction(Action("ClearMessagesAction"));
     m_displayMemo->addAction(Action("SaveMessagesAction"));
     m_pageControl->addTab(m_displayMemo, "Messages");
+    m_logTimer = new QTimer(this);
+    m_logTimer->setSingleShot(true);
+    m_logTimer->setInterval(40);
+    connect(m_logTimer, &QTimer::timeout, this, [this] { FlushLog(); });
 
     m_localDirs = new QFileSystemModel(this);
     m_localDirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -600,7 +730,7 @@ void TFTPMainForm::CreateCentral()
     left->setObjectName("LeftPanel");
     left->setMinimumWidth(100);
     auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setContentsMargins(3, 3, 3, 3);
     auto* localBar = new QHBoxLayout;
     auto* dirUp = new QToolButton;
     dirUp->setObjectName("DirUpButton");
@@ -618,21 +748,63 @@ void TFTPMainForm::CreateCentral()
     m_driveBox->setEditable(true);
     localBar->addWidget(m_driveBox, 1);
     ll->addLayout(localBar);
-    m_localFiles = new QFileSystemModel(this);
-    m_localFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // The local commands on a vertical toolbar beside the list.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(2);
+    m_localToolBar = new QToolBar("Local directory", left);
+    m_localToolBar->setObjectName("atbLocalDirectory");
+    m_localToolBar->setOrientation(Qt::Vertical);
+    m_localToolBar->setIconSize(QSize(16, 16));
+    m_localToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char* n : {"acLocalOneLavelUp", "acMakeDirectory", "acLocalRename", "acLocalDeleteFile",
+                          "acCopyToFolder", "acMoveToFolder", "acLocalEditFile", "WinExplorerAction"})
+        m_localToolBar->addAction(Action(n));
+    body->addWidget(m_localToolBar);
+    m_localIcons = std::make_unique<TLocalIconProvider>();
+    m_paintTimer = new QTimer(this);
+    m_paintTimer->setInterval(100);
+    connect(m_paintTimer, &QTimer::timeout, this, [this] { PaintDuringTransfer(); });
+    m_localGridTimer = new QTimer(this);
+    m_localGridTimer->setSingleShot(true);
+    m_localGridTimer->setInterval(150);
+    connect(m_localGridTimer, &QTimer::timeout, this, [this] { UpdateLocalGrid(); });
+    m_localFiles = NewLocalFilesModel();
+    m_localFileList = new QStackedWidget;
+    m_localFileList->setObjectName("LocalFileList");
     m_localList = new QListView;
     m_localList->setObjectName("ListView");
     m_localList->setModel(m_localFiles);
     m_localList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_localList->setViewMode(QListView::ListMode);
     m_localList->setResizeMode(QListView::Adjust);
+    // One cell size for all: a folder of thousands of files is laid out
+    // without asking every row for its text and icon again.
+    m_localList->setUniformItemSizes(true);
     m_localList->setDragEnabled(true);
-    ll->addWidget(m_localList, 1);
+    m_localReport = new QTreeView;
+    m_localReport->setObjectName("ListViewReport");
+    m_localReport->setModel(m_localFiles);
+    m_localReport->setSelectionModel(m_localList->selectionModel());
+    m_localReport->setRootIsDecorated(false);
+    m_localReport->setItemsExpandable(false);
+    m_localReport->setUniformRowHeights(true);
+    m_localReport->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_localReport->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_localReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_localReport->setDragEnabled(true);
+    m_localReport->setColumnWidth(0, 200);
+    m_localFileList->addWidget(m_localList);
+    m_localFileList->addWidget(m_localReport);
+    body->addWidget(m_localFileList, 1);
+    ll->addLayout(body, 1);
 
     auto* right = new QWidget(m_paneSplitter);
     right->setObjectName("RightPanel");
+    // The pane with the focus is framed in blue (see MarkActivePane).
+    m_leftPanel = left;
+    m_rightPanel = right;
     auto* rl = new QVBoxLayout(right);
-    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setContentsMargins(3, 3, 3, 3);
     auto* serverBar = new QToolBar;
     serverBar->setObjectName("ServerBar");
     serverBar->setIconSize(QSize(16, 16));
@@ -709,11 +881,29 @@ void TFTPMainForm::CreateStatusBar()
         sb->addPermanentWidget(m_statusPanels[i], i == 0 ? 1 : 0);
     }
     m_statusPanels[2]->setText("Ruz IVE Darezi");
-    // The hint of the control under the mouse goes to the first panel.
+    // The hint of the control under the mouse goes to the first panel (see
+    // event()); a message shown on the bar itself goes there too. The bar's
+    // own message area stays empty: clearing it announces an empty message,
+    // which must not blank the text just shown.
     connect(sb, &QStatusBar::messageChanged, this, [this](const QString& m) {
+        if (m_clearingHint)
+            return;
         m_statusPanels[0]->setText(m);
+        m_clearingHint = true;
         statusBar()->clearMessage();
+        m_clearingHint = false;
     });
+}
+
+bool TFTPMainForm::event(QEvent* e)
+{
+    // Hints arrive here from every control under the mouse, and an empty one
+    // when it leaves them.
+    if (e->type() == QEvent::StatusTip) {
+        m_statusPanels[0]->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void TFTPMainForm::WireActions()
@@ -813,7 +1003,14 @@ void TFTPMainForm::WireActions()
             [this] { UpdateServerStatusBar(); });
     m_serverReport->installEventFilter(this);
     m_serverIcons->installEventFilter(this);
-    m_pathComboBox->lineEdit()->installEventFilter(this);
+    // Enter in the path box goes to the folder typed there. The keys reach
+    // the box, which hands them to its line edit directly (past any event
+    // filter), so listen to the line edit's own signal; the box inserts no
+    // entries, so Enter starts nothing else.
+    connect(m_pathComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!m_updatingPathBox && m_ftp->Connected())
+            m_session->GoPath(m_pathComboBox->lineEdit()->text());
+    });
     // The cells of the list views follow the names, so they are sized when
     // rows come or go, not after every request.
     connect(m_serverFiles, &QAbstractItemModel::rowsInserted, this, [this] { UpdateListGrid(); });
@@ -826,8 +1023,10 @@ void TFTPMainForm::WireActions()
         v->viewport()->setAcceptDrops(true);
         v->viewport()->installEventFilter(this);
     }
-    m_localList->viewport()->setAcceptDrops(true);
-    m_localList->viewport()->installEventFilter(this);
+    for (QAbstractItemView* v : LocalViews()) {
+        v->viewport()->setAcceptDrops(true);
+        v->viewport()->installEventFilter(this);
+    }
     connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
         if (!m_updatingPathBox && m_ftp->Connected())
             m_session->GoPath(t);
@@ -847,29 +1046,51 @@ void TFTPMainForm::WireActions()
     // Local pane.
     connect(m_localTree, &QTreeView::clicked, this,
             [this](const QModelIndex& i) { SetLocalFolder(m_localDirs->filePath(i)); });
-    connect(m_localList, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-        if (m_localFiles->isDir(i))
-            SetLocalFolder(m_localFiles->filePath(i));
-        else
-            m_localOps->ListViewDblClick();
-    });
+    for (QAbstractItemView* v : LocalViews())
+        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+            if (m_localFiles->isDir(i))
+                SetLocalFolder(m_localFiles->filePath(i));
+            else
+                m_localOps->ListViewDblClick();
+        });
+    // The active-pane marker and the remote list's focus rule.
+    for (QAbstractItemView* v : LocalViews() + QList<QAbstractItemView*>{m_serverReport, m_serverIcons})
+        v->installEventFilter(this);
     connect(m_driveBox, &QComboBox::textActivated, this, [this](const QString& t) { SetLocalFolder(t); });
 }
 
 // ---------------------------------------------------------------------------
 // Host interface
 
-void TFTPMainForm::Log(const QString& line) { m_displayMemo->appendPlainText(line); }
+// Lines reach the log in bursts (a dozen per file of a transfer): they are
+// gathered and added together a few dozen times a second, in order. Anyone
+// who reads the log gets the pending lines first.
+void TFTPMainForm::Log(const QString& line)
+{
+    m_pendingLog << line;
+    if (!m_logTimer->isActive())
+        m_logTimer->start();
+}
+
+void TFTPMainForm::FlushLog()
+{
+    if (m_pendingLog.isEmpty())
+        return;
+    const QStringList lines = std::exchange(m_pendingLog, {});
+    m_displayMemo->appendPlainText(lines.join('\n'));
+}
 
 QStringList TFTPMainForm::MessageLines() const
 {
+    const_cast<TFTPMainForm*>(this)->FlushLog();
     return m_displayMemo->toPlainText().split('\n', Qt::KeepEmptyParts);
 }
 
 void TFTPMainForm::ShowStateText(const QString& text)
 {
+    // Painted with the next frame, not at once: a transfer changes the state
+    // several times per file.
     m_statusPanels[1]->setText(text);
-    m_statusPanels[1]->repaint();
 }
 
 QString TFTPMainForm::StatusPanelText(int panel) const { return m_statusPanels[panel]->text(); }
@@ -891,6 +1112,8 @@ void TFTPMainForm::UpdateCommands()
     RefreshTransferChecks();
     if (open)
         UpdateServerStatusBar();
+    // The local commands follow the local selection, connected or not.
+    UpdateLocalCommands();
 }
 
 void TFTPMainForm::RefreshTransferChecks()
@@ -974,12 +1197,21 @@ void TFTPMainForm::UpdateListGrid()
 
 void TFTPMainForm::UpdatePathBox()
 {
+    // Every finished request lands here; most change nothing in the box.
+    const QStringList& items = m_session->PathItems();
+    const QString shown = m_session->PathText();
+    bool same = m_pathComboBox->count() == items.size() && m_pathComboBox->currentText() == shown;
+    for (int i = 0; same && i < items.size(); ++i)
+        same = m_pathComboBox->itemText(i) == items[i];
+    if (same) {
+        m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
+        return;
+    }
     m_updatingPathBox = true;
     m_pathComboBox->clear();
     m_pathComboBox->addItems(m_session->PathItems());
     // The entry of the folder shown is the current one: a box whose text
     // differs from its current entry goes to that text when it loses the focus.
-    const QString shown = m_session->PathText();
     m_pathComboBox->setCurrentIndex(m_pathComboBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_pathComboBox->setEditText(shown);
     m_updatingPathBox = false;
@@ -1079,15 +1311,14 @@ void TFTPMainForm::Easyconnect1Click()
     if (IPrompt::Instance().ExecModal(*m_easyForm) != QDialog::Accepted)
         return;
     try {
-        QString host;
-        QString dir;
-        TEasyForm::SplitUrl(FieldText(m_easyForm, "URLEdit"), host, dir);
+        // A user and password written in the address win over the fields.
+        const TEasyForm::TAddress a = TEasyForm::ParseUrl(FieldText(m_easyForm, "URLEdit"));
         QObject* f = m_connectForm;
-        SetFieldText(f, "HostEdit", host);
-        SetFieldText(f, "NameEdit", FieldText(m_easyForm, "NameEdit"));
-        SetFieldText(f, "PassEdit", FieldText(m_easyForm, "PassEdit"));
-        SetFieldText(f, "RemoteDirEdit", dir);
-        SetFieldText(f, "PortEdit", "ftp");
+        SetFieldText(f, "HostEdit", a.Host);
+        SetFieldText(f, "NameEdit", a.HasUser ? a.User : FieldText(m_easyForm, "NameEdit"));
+        SetFieldText(f, "PassEdit", a.HasPassword ? a.Password : FieldText(m_easyForm, "PassEdit"));
+        SetFieldText(f, "RemoteDirEdit", a.RemoteDir);
+        SetFieldText(f, "PortEdit", a.Port.isEmpty() ? QString("ftp") : a.Port);
         SetFieldChecked(f, "AutoButton", true);
         SetFieldChecked(f, "PassiveCheckBox", false);
         SetFieldChecked(f, "MultiThread", true);
@@ -1121,6 +1352,7 @@ void TFTPMainForm::ServerFileListColumnClick(int column)
 
 void TFTPMainForm::Clearmessages1Click()
 {
+    m_pendingLog.clear();
     m_displayMemo->clear();
     Log("All messages cleared");
 }
@@ -1159,8 +1391,57 @@ void TFTPMainForm::SetViewStyle(int style)
         m_serverIcons->setGridSize(m_serverViewStyle == 0 ? QSize(96, 64) : QSize());
         UpdateListGrid();
     }
+    m_localFileList->setCurrentWidget(m_fileViewStyle == 3 ? static_cast<QWidget*>(m_localReport) : m_localList);
     m_localList->setViewMode(m_fileViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
     m_localList->setIconSize(m_fileViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
+    m_localList->setFlow(m_fileViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+    m_localList->setWrapping(true);
+    UpdateLocalGrid();
+}
+
+QList<QAbstractItemView*> TFTPMainForm::LocalViews() const { return {m_localList, m_localReport}; }
+
+// Every cell of the local list and small-icon views is as wide as the
+// longest name shown; the names are measured after the folder has been
+// read (or grown), not once per file.
+void TFTPMainForm::UpdateLocalGrid()
+{
+    const QFontMetrics fm(m_localList->font());
+    if (m_fileViewStyle == 0) {
+        m_localList->setGridSize(QSize(fm.averageCharWidth() * 14, 32 + fm.height() * 2 + 6));
+        return;
+    }
+    const QModelIndex root = m_localList->rootIndex();
+    const int rows = m_localFiles->rowCount(root);
+    QString longest;
+    for (int r = 0; r < rows; ++r) {
+        const QString name = m_localFiles->index(r, 0, root).data().toString();
+        if (name.size() > longest.size())
+            longest = name;
+    }
+    const int text = qBound(fm.averageCharWidth() * 8, fm.horizontalAdvance(longest + "WW"), fm.averageCharWidth() * 60);
+    m_localList->setGridSize(QSize(text + 16 + 8, qMax(fm.height(), 16) + 4));
+}
+
+// The pane with the focus gets a blue background, which shows as a frame
+// round its controls; the controls themselves keep their own colours.
+void TFTPMainForm::MarkActivePane(bool local)
+{
+    for (QWidget* w : {m_leftPanel, m_rightPanel}) {
+        const bool active = (w == m_leftPanel) == local;
+        if (w->property("activePane").toBool() == active && !w->property("activePane").isNull())
+            continue;
+        w->setAttribute(Qt::WA_StyledBackground, true);
+        w->setStyleSheet(active ? QString("QWidget#%1 { background-color: #0000ff; }").arg(w->objectName())
+                                : QString());
+        w->setProperty("activePane", active);
+    }
+}
+
+void TFTPMainForm::ServerFileListEnter()
+{
+    ShowPage(m_ftp->Connected() ? "Server Directory" : "Servers");
+    MarkActivePane(false);
 }
 
 QString TFTPMainForm::LocalFolder() const { return m_localFiles->rootPath(); }
@@ -1171,10 +1452,18 @@ void TFTPMainForm::SetLocalFolder(const QString& path)
     if (!fi.isDir() || !fi.isReadable())
         return;
     const QString p = fi.absoluteFilePath();
-    m_localList->setRootIndex(m_localFiles->setRootPath(p));
+    // Nothing chosen in the folder left behind may stay selected: the folder
+    // just opened was selected in its parent, and a command on it would act
+    // on an item the user no longer sees.
+    m_localList->selectionModel()->clear();
+    const QModelIndex root = m_localFiles->setRootPath(p);
+    m_localList->setRootIndex(root);
+    m_localReport->setRootIndex(root);
+    m_localGridTimer->start();
     m_localTree->setCurrentIndex(m_localDirs->index(p));
     m_localTree->scrollTo(m_localDirs->index(p));
     m_driveBox->setEditText(p);
+    UpdateLocalCommands();
 }
 
 // ---------------------------------------------------------------------------
@@ -1182,36 +1471,41 @@ void TFTPMainForm::SetLocalFolder(const QString& path)
 
 void TFTPMainForm::AddServerWizard()
 {
+    m_connWizardForm->Clear();
     m_connWizardForm->SetGroups(m_siteManager->FolderCaptions());
     m_connWizardForm->MailAddress = [this] { return MailAddress(); };
     m_connWizardForm->OnNewGroup = [this](const QString& caption) {
         m_siteManager->AppendFolder(caption);
         m_connWizardForm->SetGroups(m_siteManager->FolderCaptions());
     };
+    m_connWizardForm->OnFinish = [this](const TConnWizardValues& v) {
+        QStandardItemModel* model = m_siteManager->Model();
+        QStandardItem* group = nullptr;
+        for (int r = 0; r < model->rowCount() && !group && !v.Group.isEmpty(); ++r)
+            if (!TSiteManager::IsServer(model->item(r)) && model->item(r)->text() == v.Group)
+                group = model->item(r);
+        // Without a group the server goes beside the one selected in the
+        // tree (a file may list servers before any folder).
+        if (group)
+            m_siteManager->Select(group);
+        QStandardItem* at = m_siteManager->Selected();
+        if (!at) {
+            IPrompt::Instance().MessageBox("Have not selected group", ErrorCaption);
+            return false;
+        }
+        TServerInfo info;
+        info.Kind = 1;
+        info.Caption = v.Caption;
+        info.HostName = v.HostName;
+        info.UserName = v.UserName;
+        info.Password = v.Password;
+        info.Port = "21";
+        info.Passive = true; // what servers behind today's routers and firewalls need
+        info.MultiThreaded = true;
+        m_siteManager->AppendServerAt(at, info);
+        return true;
+    };
     IPrompt::Instance().ExecModal(*m_connWizardForm);
-    if (!m_connWizardForm->Finished())
-        return;
-    TServerInfo info;
-    info.Kind = 1;
-    info.Caption = FieldText(m_connWizardForm, "LabelEdit");
-    info.HostName = FieldText(m_connWizardForm, "ServerNameEdit");
-    info.UserName = FieldText(m_connWizardForm, "UserNameEdit");
-    info.Password = FieldText(m_connWizardForm, "PassEdit");
-    info.Port = "21";
-    info.MultiThreaded = true;
-    const QString group = Field<QComboBox>(m_connWizardForm, "GroupComboBox")
-                              ? Field<QComboBox>(m_connWizardForm, "GroupComboBox")->currentText()
-                              : QString();
-    QStandardItemModel* model = m_siteManager->Model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (!TSiteManager::IsServer(model->item(r)) && model->item(r)->text() == group)
-            m_siteManager->Select(model->item(r));
-    QStandardItem* sel = m_siteManager->Selected();
-    if (!sel) {
-        IPrompt::Instance().MessageBox("Have not selected group", ErrorCaption);
-        return;
-    }
-    m_siteManager->AppendServerAt(sel, info);
 }
 
 void TFTPMainForm::OptionsActionExecute() { IPrompt::Instance().ExecModal(*m_optionForm); }
@@ -1256,13 +1550,31 @@ void TFTPMainForm::LoadWindowSettings()
         bars[i]->setProperty("tbTop", s.ReadInteger("TB" + n + "Top", defTop[i]));
     }
     LoadToolbarLayout();
-    resize(s.ReadInteger("Width", 625), s.ReadInteger("Heigth", 440));
+    const QSize defaults = DefaultWindowSize();
+    resize(s.ReadInteger("Width", defaults.width()), s.ReadInteger("Heigth", defaults.height()));
     move(s.ReadInteger("Left", 10), s.ReadInteger("Top", 10));
     setWindowState(Qt::WindowNoState);
     if (s.ReadInteger("WinState", 0) == 2)
         setWindowState(Qt::WindowMaximized);
     if (s.ReadBool("Minimized", false))
         setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+double TFTPMainForm::FontScale() const { return qMax(1.0, fontMetrics().height() / 13.0); }
+
+// The first-start size, 625 x 440, was made for a 13-pixel font: it grows
+// with the font in use, and is never narrower than the menu bar or a row of
+// toolbars, nor wider than the screen.
+QSize TFTPMainForm::DefaultWindowSize() const
+{
+    int width = qRound(625 * FontScale());
+    width = qMax(width, menuBar()->sizeHint().width() + 16);
+    const int firstRow =
+        m_toolBars.value("FileToolBar")->sizeHint().width() + m_toolBars.value("ScheduleToolBar")->sizeHint().width();
+    width = qMax(width, qMax(firstRow, m_toolBars.value("FTPCommandToolBar")->sizeHint().width()) + 16);
+    if (const QScreen* screen = QApplication::primaryScreen())
+        width = qMin(width, screen->availableGeometry().width());
+    return QSize(width, qRound(440 * FontScale()));
 }
 
 void TFTPMainForm::LoadToolbarLayout()
@@ -1309,6 +1621,7 @@ bool TFTPMainForm::DropOnRemoteList(const QMimeData* data)
     const QStringList paths = DroppedLocalPaths(data);
     if (paths.isEmpty() || !m_ftp->Connected())
         return false;
+    const TLocalTransfer quiet(*this);
     m_walk->UploadSelected(paths);
     return true;
 }
@@ -1319,6 +1632,7 @@ bool TFTPMainForm::DropOnLocalList(const QMimeData* data)
     if (rows.isEmpty() || !m_ftp->Connected())
         return false;
     SelectRemoteRows(rows);
+    const TLocalTransfer quiet(*this);
     m_walk->DownloadSelected(rows);
     return true;
 }
@@ -1326,7 +1640,13 @@ bool TFTPMainForm::DropOnLocalList(const QMimeData* data)
 bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
 {
     const bool remoteViewport = watched == m_serverReport->viewport() || watched == m_serverIcons->viewport();
-    const bool localViewport = watched == m_localList->viewport();
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == m_localList || watched == m_localReport)
+            MarkActivePane(true);
+        else if (watched == m_serverReport || watched == m_serverIcons)
+            ServerFileListEnter();
+    }
+    const bool localViewport = watched == m_localList->viewport() || watched == m_localReport->viewport();
     if ((remoteViewport || localViewport)
         && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
         auto* de = static_cast<QDropEvent*>(e);
@@ -1369,13 +1689,6 @@ bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
             ServerFileListDblClick();
             return true;
         }
-        // Enter in the path box goes to the folder typed there. The box
-        // itself does nothing with it (it inserts no entries).
-        if (enter && watched == m_pathComboBox->lineEdit()) {
-            if (m_ftp->Connected())
-                m_session->GoPath(m_pathComboBox->lineEdit()->text());
-            return true;
-        }
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -1400,10 +1713,13 @@ void TFTPMainForm::FirstShow()
     LoadSettings();
     LogStartupStep("Load param ok");
     UpdateCommands();
+    bool easyConnect = false;
     if (!m_arguments.isEmpty()) {
         const QString first = m_arguments.first();
-        if (first.contains('/') || first.contains('\\') || first.contains(':'))
+        if (first.contains('/') || first.contains('\\') || first.contains(':')) {
             SetFieldText(m_easyForm, "URLEdit", first);
+            easyConnect = true;
+        }
     }
     LogStartupStep("Load projects.dat");
     m_projects->LoadProjects();
@@ -1414,8 +1730,16 @@ void TFTPMainForm::FirstShow()
     m_tipsForm->SetShowNextTime(s.ReadBool("ShowTipsOfDay", true));
     LogStartupStep("Splash window hide");
     LogStartupStep("Show tips if neaded");
-    if (m_tipsForm->ShowNextTime() && qEnvironmentVariableIsEmpty("ROVEVU_NO_TIPS"))
-        QMetaObject::invokeMethod(this, [this] { TipsOfDayActionExecute(); }, Qt::QueuedConnection);
+    // An address given on the command line opens Easy connect with it, after
+    // the tips, so the two windows never stack.
+    const bool showTips = m_tipsForm->ShowNextTime();
+    if (showTips || easyConnect)
+        QMetaObject::invokeMethod(this, [this, showTips, easyConnect] {
+            if (showTips)
+                TipsOfDayActionExecute();
+            if (easyConnect)
+                Easyconnect1Click();
+        }, Qt::QueuedConnection);
     LogStartupStep("Caption Dlg Show");
     m_captionDlg->show();
     LogStartupStep("Test project view");
@@ -1433,8 +1757,10 @@ void TFTPMainForm::ScheduleTimerTimer()
 void TFTPMainForm::LoadSettings()
 {
     TSettings s;
-    m_paneSplitter->setSizes({s.ReadInteger("LeftPanelWidth", 300), qMax(100, width() - 300)});
-    m_mainSplitter->setSizes({s.ReadInteger("TopPanelHeight", 145), qMax(100, height() - 145)});
+    const int leftWidth = s.ReadInteger("LeftPanelWidth", qRound(300 * FontScale()));
+    const int topHeight = s.ReadInteger("TopPanelHeight", qRound(145 * FontScale()));
+    m_paneSplitter->setSizes({leftWidth, qMax(100, width() - leftWidth)});
+    m_mainSplitter->setSizes({topHeight, qMax(100, height() - topHeight)});
     m_fileViewStyle = s.ReadInteger("FileViewStyle", 2);
     SetViewStyle(s.ReadInteger("ServerViewStyle", 2));
     m_shedulerForm->LoadSettings();
@@ -1606,8 +1932,7 @@ void TFTPMainForm::WireTransfers()
     for (const auto& [name, fn] : localCommands)
         connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (m_localOps->*fn)(); });
     m_localOps->ConnectBookmarkMenu(*m_bookmarkMenu);
-    connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateLocalCommands(); });
+    WireLocalSelection();
     connect(Action("UploadFilesAction"), &QAction::triggered, this, [this] { UploadFilesActionExecute(); });
     connect(Action("DownloadAction"), &QAction::triggered, this, [this] { DownloadActionExecute(); });
     connect(Action("acMoveUp"), &QAction::triggered, this, [this] { acMoveUpExecute(); });
@@ -1617,14 +1942,21 @@ void TFTPMainForm::WireTransfers()
 
 QStringList TFTPMainForm::SelectedLocalPaths() const
 {
+    // Only items of the folder shown count, whatever else the selection
+    // model may still hold.
+    const QModelIndex root = m_localList->rootIndex();
     QModelIndexList sel = m_localList->selectionModel()->selectedIndexes();
+    sel.erase(std::remove_if(sel.begin(), sel.end(),
+                             [&root](const QModelIndex& i) { return i.column() != 0 || i.parent() != root; }),
+              sel.end());
     std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList paths;
     for (const QModelIndex& i : sel)
-        if (i.column() == 0 && !paths.contains(m_localFiles->filePath(i)))
-            paths << m_localFiles->filePath(i);
+        paths << m_localFiles->filePath(i);
     return paths;
 }
+
+void TFTPMainForm::ClearLocalSelection() { m_localList->selectionModel()->clear(); }
 
 void TFTPMainForm::UpdateLocalCommands()
 {
@@ -1637,17 +1969,28 @@ void TFTPMainForm::UploadSelected() { UploadFilesActionExecute(); }
 void TFTPMainForm::LogLine(const QString& line) { Log(line); }
 QWidget* TFTPMainForm::MainWindow() const { return const_cast<TFTPMainForm*>(this); }
 
-void TFTPMainForm::UploadFilesActionExecute() { m_walk->UploadSelected(SelectedLocalPaths()); }
+void TFTPMainForm::UploadFilesActionExecute()
+{
+    const TLocalTransfer quiet(*this);
+    m_walk->UploadSelected(SelectedLocalPaths());
+}
 
-void TFTPMainForm::DownloadActionExecute() { m_walk->DownloadSelected(SelectedRemoteRows()); }
+void TFTPMainForm::DownloadActionExecute()
+{
+    const TLocalTransfer quiet(*this);
+    m_walk->DownloadSelected(SelectedRemoteRows());
+}
 
 // The local copies are deleted only for items that went up completely; the
 // shell operation asks its own confirmation.
 void TFTPMainForm::acMoveUpExecute()
 {
     const QStringList paths = SelectedLocalPaths();
-    if (!m_walk->UploadSelected(paths))
-        return;
+    {
+        const TLocalTransfer quiet(*this);
+        if (!m_walk->UploadSelected(paths))
+            return;
+    }
     QStringList done;
     const QList<bool>& ok = m_walk->ItemsDone();
     // The walk reports folders first, then files, each in selection order.
@@ -1670,8 +2013,11 @@ void TFTPMainForm::acMoveUpExecute()
 // the delete command, with its question, filter, progress window and Cancel.
 void TFTPMainForm::acMoveDownExecute()
 {
-    if (!m_walk->DownloadSelected(SelectedRemoteRows()))
-        return;
+    {
+        const TLocalTransfer quiet(*this);
+        if (!m_walk->DownloadSelected(SelectedRemoteRows()))
+            return;
+    }
     const QList<int> rows = m_walk->RowsCameDown();
     if (rows.isEmpty())
         return;
@@ -1894,12 +2240,83 @@ void TFTPMainForm::WireViewers()
         if (m_pageControl->currentWidget() == m_previewPage && !SelectedLocalPaths().isEmpty())
             PreviewSelectedLocal();
     });
-    // A new local selection is previewed while the page shows, when "Auto
-    // preview local files" is on.
+}
+
+// The local selection drives the enabling of the local and transfer
+// commands and, while the Preview page shows and "Auto preview local files"
+// is on, the preview. Wired again whenever the list gets a new model.
+void TFTPMainForm::WireLocalSelection()
+{
     connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_pageControl->currentWidget() == m_previewPage && FieldChecked(m_optionForm, "PreviewFilesCB"))
+        UpdateLocalCommands();
+        if (m_previewPage && m_pageControl->currentWidget() == m_previewPage
+            && FieldChecked(m_optionForm, "PreviewFilesCB"))
             PreviewSelectedLocal();
     });
+}
+
+QFileSystemModel* TFTPMainForm::NewLocalFilesModel()
+{
+    auto* model = new QFileSystemModel(this);
+    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    model->setIconProvider(m_localIcons.get());
+    connect(model, &QAbstractItemModel::rowsInserted, m_localGridTimer, qOverload<>(&QTimer::start));
+    connect(model, &QFileSystemModel::directoryLoaded, m_localGridTimer, qOverload<>(&QTimer::start));
+    return model;
+}
+
+// While a transfer writes into (or reads from) the folder the local list
+// shows, the list does not follow the folder file by file: the file system
+// model would read the whole folder again after every new file, so each
+// file would cost more than the one before. The folder is read once at the
+// end instead.
+void TFTPMainForm::BeginLocalTransfer()
+{
+    if (m_localTransfers++ > 0)
+        return;
+    m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
+    // The windows are painted ten times a second while the transfer runs, not
+    // after every request and every bar step of every file.
+    for (QWidget* w : PaintedDuringTransfer())
+        w->setUpdatesEnabled(false);
+    m_paintTimer->start();
+}
+
+QList<QWidget*> TFTPMainForm::PaintedDuringTransfer() const
+{
+    return {centralWidget(), statusBar(), m_statusForm};
+}
+
+void TFTPMainForm::PaintDuringTransfer()
+{
+    for (QWidget* w : PaintedDuringTransfer()) {
+        w->setUpdatesEnabled(true);
+        if (w->isVisible())
+            w->repaint();
+        w->setUpdatesEnabled(false);
+    }
+}
+
+void TFTPMainForm::EndLocalTransfer()
+{
+    if (--m_localTransfers > 0)
+        return;
+    m_paintTimer->stop();
+    for (QWidget* w : PaintedDuringTransfer())
+        w->setUpdatesEnabled(true);
+    // The model keeps what it read while it was not watching, and has no
+    // way to read a folder again: a fresh one takes its place.
+    const QString folder = LocalFolder();
+    QFileSystemModel* old = m_localFiles;
+    QItemSelectionModel* oldSelection = m_localList->selectionModel();
+    m_localFiles = NewLocalFilesModel();
+    m_localList->setModel(m_localFiles);
+    m_localReport->setModel(m_localFiles);
+    m_localReport->setSelectionModel(m_localList->selectionModel());
+    WireLocalSelection();
+    oldSelection->deleteLater();
+    old->deleteLater();
+    SetLocalFolder(folder);
 }
 
 void TFTPMainForm::PreviewSelectedLocal()

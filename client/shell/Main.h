@@ -55,6 +55,8 @@ class TCustomCommands;
 class TFindFileForm;
 class TDirInfoForm;
 class TPreviewPane;
+class TLocalIconProvider;
+class QAbstractItemView;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
     Q_OBJECT
@@ -107,6 +109,7 @@ public:
     void UploadSelected() override;
     void LogLine(const QString& line) override;
     QWidget* MainWindow() const override;
+    void ClearLocalSelection() override;
     void UpdateLocalCommands();
     // Drops: local files on the remote list upload them, remote rows on the
     // local list download them. False when the data is not for that list.
@@ -116,6 +119,9 @@ public:
     TStatusForm& StatusForm() { return *m_statusForm; }
     int ServerViewStyle() const { return m_serverViewStyle; }
     void SetViewStyle(int style);
+    // The size of a first start, scaled to the font in use.
+    QSize DefaultWindowSize() const;
+    double FontScale() const;
 
     // Command handlers reachable from tests and other windows.
     void ConnectButtonClick();  // Quick connect
@@ -152,6 +158,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -176,6 +183,27 @@ private:
     void UpdateServerStatusBar();
     void UpdatePathBox();
     void UpdateListGrid();
+    void UpdateLocalGrid();
+    void WireLocalSelection();
+    QFileSystemModel* NewLocalFilesModel();
+    // Around a transfer command: the local list reads its folder once at the
+    // end instead of after every file (nests).
+    void BeginLocalTransfer();
+    void EndLocalTransfer();
+    struct TLocalTransfer {
+        explicit TLocalTransfer(TFTPMainForm& w) : W(w) { W.BeginLocalTransfer(); }
+        ~TLocalTransfer() { W.EndLocalTransfer(); }
+        TFTPMainForm& W;
+    };
+    int m_localTransfers = 0;
+    QTimer* m_paintTimer = nullptr;
+    void PaintDuringTransfer();
+    QList<QWidget*> PaintedDuringTransfer() const;
+    QList<QAbstractItemView*> LocalViews() const;
+    // Frames the pane that has the focus: the local one or the remote one.
+    void MarkActivePane(bool local);
+    // The remote list got the focus.
+    void ServerFileListEnter();
     void RefreshTransferChecks();
     void ApplyDialogTransferMode();
     void LoadQuotes();
@@ -203,6 +231,9 @@ private:
     QSplitter* m_mainSplitter = nullptr;
     QSplitter* m_paneSplitter = nullptr;
     QPlainTextEdit* m_displayMemo = nullptr;
+    QStringList m_pendingLog;
+    QTimer* m_logTimer = nullptr;
+    void FlushLog();
     QTreeView* m_serversTree = nullptr;
     QTreeView* m_remoteDirExplorer = nullptr;
     QTreeView* m_localTree = nullptr;
@@ -210,6 +241,13 @@ private:
     QFileSystemModel* m_localFiles = nullptr;
     QComboBox* m_driveBox = nullptr;
     QListView* m_localList = nullptr;
+    QTreeView* m_localReport = nullptr;
+    QStackedWidget* m_localFileList = nullptr;
+    QToolBar* m_localToolBar = nullptr;
+    QTimer* m_localGridTimer = nullptr;
+    std::unique_ptr<TLocalIconProvider> m_localIcons;
+    QWidget* m_leftPanel = nullptr;
+    QWidget* m_rightPanel = nullptr;
     QStackedWidget* m_serverFileList = nullptr;
     QTreeView* m_serverReport = nullptr;
     QListView* m_serverIcons = nullptr;
@@ -238,6 +276,7 @@ private:
     bool m_closing = false;
     bool m_closedOnce = false;
     bool m_updatingPathBox = false;
+    bool m_clearingHint = false;
 
     // remote file operations, permissions, custom commands
     TRemoteFileOps* m_remoteOps = nullptr;

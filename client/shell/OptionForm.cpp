@@ -2,7 +2,7 @@
 
 #include "Centre.h"
 #include "DblClickChoice.h"
-#include "FormParts.h"
+#include "DialogPieces.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "TextFile.h"

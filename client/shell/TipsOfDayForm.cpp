@@ -1,7 +1,7 @@
 #include "TipsOfDayForm.h"
 
 #include "Centre.h"
-#include "FormParts.h"
+#include "DialogPieces.h"
 #include "ProgramFolder.h"
 #include "TextFile.h"
 
@@ -80,7 +80,7 @@ int TTipsOfDayForm::NextTipIndex(int index, int count)
 
 void TTipsOfDayForm::FormShow()
 {
-    m_tips = TextFile::ReadLines(Platform::ProgramFile(QStringLiteral("ftptips.dat")));
+    m_tips = TextFile::ReadLines(Platform::ReadOnlyProgramFile(QStringLiteral("ftptips.dat")));
     m_index = ShownTipIndex(m_index, int(m_tips.size()));
     ShowTip();
     CentreOver(*this, parentWidget());

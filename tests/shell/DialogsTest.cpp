@@ -143,7 +143,7 @@ TEST(ConnectForm, StartsWithItsInitialValuesAndOpensOnTheFirstPage)
 {
     TConnectForm form;
     EXPECT_EQ(form.windowTitle(), "Connect");
-    EXPECT_EQ(Child<QLineEdit>(form, "NameEdit")->text(), "Anonymous");
+    EXPECT_EQ(Child<QLineEdit>(form, "NameEdit")->text(), "anonymous");
     EXPECT_EQ(Child<QLineEdit>(form, "PassEdit")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Child<QLineEdit>(form, "PortEdit")->text(), "ftp");
     EXPECT_TRUE(Child<QRadioButton>(form, "NoCaseButton")->isChecked());
@@ -251,7 +251,7 @@ TEST(EasyForm, InitialFields)
     TEasyForm form;
     EXPECT_EQ(form.windowTitle(), "Easy connect");
     EXPECT_EQ(form.Url(), "ftp://");
-    EXPECT_EQ(form.UserName(), "Anonymous");
+    EXPECT_EQ(form.UserName(), "anonymous"); // servers that compare case accept only this
     EXPECT_EQ(form.Password(), "Anonymous");
     EXPECT_EQ(Child<QLineEdit>(form, "PassEdit")->echoMode(), QLineEdit::Password);
 }
@@ -324,7 +324,7 @@ TEST(ConnWizardForm, AnonymousFillsTheLoginUntilTheUserEditsIt)
     for (QLineEdit* edited : {user, pass}) {
         anonim->click();
         EXPECT_TRUE(anonim->isChecked()) << "filling the fields must not release the button";
-        EXPECT_EQ(user->text(), "Anonymous");
+        EXPECT_EQ(user->text(), "anonymous");
         EXPECT_EQ(pass->text(), "me@example.org");
         edited->setFocus();
         Type(*edited, "x");
@@ -334,7 +334,7 @@ TEST(ConnWizardForm, AnonymousFillsTheLoginUntilTheUserEditsIt)
     anonim->click();
     anonim->click();
     EXPECT_FALSE(anonim->isChecked());
-    EXPECT_EQ(user->text(), "Anonymous");
+    EXPECT_EQ(user->text(), "anonymous");
 }
 
 TEST(ConnWizardForm, ShowPasswordTogglesTheMask)
@@ -409,10 +409,13 @@ TEST(ConnWizardForm, PictureIsReadAtEachShowing)
 {
     const QString path = File("l.dat");
     QFile::remove(path);
+    // Without a copy in the program folder, the one next to the program is shown.
+    const QSize shipped = QImage(QCoreApplication::applicationDirPath() + "/l.dat").size();
+    ASSERT_FALSE(shipped.isEmpty());
     TConnWizardForm wizard;
     auto* picture = Child<QLabel>(wizard, "Image1");
     wizard.show();
-    EXPECT_TRUE(picture->pixmap().isNull());
+    EXPECT_EQ(picture->pixmap().size(), shipped);
 
     QImage image(40, 120, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -424,7 +427,7 @@ TEST(ConnWizardForm, PictureIsReadAtEachShowing)
     QFile::remove(path);
     wizard.hide();
     wizard.show();
-    EXPECT_TRUE(picture->pixmap().isNull());
+    EXPECT_EQ(picture->pixmap().size(), shipped);
 }
 
 // ---------------------------------------------------------------- options

@@ -143,9 +143,7 @@ protected:
         Home = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(Home->isValid());
         m_oldHome = qgetenv("ROVEVU_HOME");
-        m_hadNoTips = qEnvironmentVariableIsSet("ROVEVU_NO_TIPS");
         qputenv("ROVEVU_HOME", Home->path().toLocal8Bit());
-        qputenv("ROVEVU_NO_TIPS", "1");
         // Closing the last window must not end the event loops the engine waits in.
         m_quitOnLastWindow = QApplication::quitOnLastWindowClosed();
         QApplication::setQuitOnLastWindowClosed(false);
@@ -162,8 +160,6 @@ protected:
             CloseWindow();
         IPrompt::SetInstance(nullptr);
         qputenv("ROVEVU_HOME", m_oldHome);
-        if (!m_hadNoTips)
-            qunsetenv("ROVEVU_NO_TIPS");
         QApplication::setQuitOnLastWindowClosed(m_quitOnLastWindow);
     }
 
@@ -172,6 +168,8 @@ protected:
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "Zaz", "FTP Client");
         s.clear();
         s.sync();
+        // The tips window would wait for a click at every start.
+        WriteSetting("ShowTipsOfDay", "0");
     }
     static QString Setting(const QString& name)
     {
@@ -320,7 +318,6 @@ protected:
 
 private:
     QByteArray m_oldHome;
-    bool m_hadNoTips = false;
     bool m_quitOnLastWindow = true;
 };
 

@@ -32,6 +32,10 @@ const char* const ConnectionCommands[] = {
     "AutoTransferAction", "BinaryAction", "AsciiAction", "MultiThreadAction", "PassiveTransferAction",
     "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"};
 
+// Of those, the ones that also need a local selection (none here).
+const QSet<QString> LocalSelectionCommands = {"UploadFilesAction", "acMoveUp", "acLocalDeleteFile",
+                                              "CompressAction", "ScheduleUploadAction"};
+
 // Of those, the ones the remote selection switches (all but "Schedule for
 // delete files" are off while nothing is selected) and "Directory up",
 // which is off at "/".
@@ -54,6 +58,9 @@ bool MakeFile(const QString& path, const QByteArray& bytes)
 }
 
 QList<QByteArray> Since(const FakeFtpServer& s, qsizetype from) { return s.Commands().mid(from); }
+
+// The folder-tree file of the test server on 127.0.0.1 at that port.
+QString TreeFile(quint16 port) { return TRemoteSession::TreeFileName("127.0.0.1", QString::number(port)); }
 
 } // namespace
 
@@ -110,7 +117,7 @@ TEST_F(MainFlowTest, QuickConnectListsTheRootAndLogsTheLoginMasked)
     EXPECT_TRUE(pages->isTabVisible(4));
 
     for (const char* n : ConnectionCommands) {
-        if (!SelectionOrFolderCommands.contains(n)) {
+        if (!SelectionOrFolderCommands.contains(n) && !LocalSelectionCommands.contains(n)) {
             EXPECT_TRUE(A(n)->isEnabled()) << n;
         }
     }
@@ -156,9 +163,9 @@ TEST_F(MainFlowTest, RefusedLoginShowsItsBoxAndClosesTheSession)
     // The saved tree of this host stays as it is.
     const QByteArray savedTree = "/\r\n\tkept\r\n";
     for (const auto& c : cases) {
-        ASSERT_TRUE(MakeFile(File("127.0.0.1.dls"), savedTree));
         FakeFtpServer fake;
         StartFake(fake, UnixLine(false, 1, "x"));
+        ASSERT_TRUE(MakeFile(TreeFile(fake.Port()), savedTree));
         fake.AddReply(c.Verb, "530 Login incorrect\r\n");
         OpenWindow();
         Prompt.Clear();
@@ -172,7 +179,7 @@ TEST_F(MainFlowTest, RefusedLoginShowsItsBoxAndClosesTheSession)
         EXPECT_QEQ(W().ServerFiles().RowCount(), 0);
         EXPECT_QEQ(fake.Commands().count("LIST"), 0);
         CloseWindow();
-        EXPECT_QEQ(ReadBytes(File("127.0.0.1.dls")), savedTree) << c.Verb;
+        EXPECT_QEQ(ReadBytes(TreeFile(fake.Port())), savedTree) << c.Verb;
     }
 }
 
@@ -200,7 +207,7 @@ TEST_F(MainFlowTest, EmptyUserAndPasswordLogInAsAnonymousWithTheMailAddress)
     ASSERT_TRUE(W().RuzIveDarezi().Connected());
     const QList<QByteArray> cmds = fake.Commands();
     ASSERT_GE(cmds.size(), 2);
-    EXPECT_QEQ(cmds[0], "USER Anonymous");
+    EXPECT_QEQ(cmds[0], "USER anonymous");
     EXPECT_QEQ(cmds[1], "PASS someone@example.org");
     EXPECT_TRUE(LogHas("Message > PASS ****"));
     EXPECT_FALSE(Log().join('\n').contains("someone@example.org"));
@@ -342,7 +349,7 @@ TEST_F(MainFlowTest, MovesAboutTheFoldersAndKeepsTheTreePerHost)
     // The tree is saved when the session closes, and read at the next login
     // to the same host, with folders this session has not listed.
     A("DisconnectAction")->trigger();
-    QStringList lines = TextFile::ReadLines(File("127.0.0.1.dls"));
+    QStringList lines = TextFile::ReadLines(TreeFile(server.Port()));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_QEQ(lines.first(), "/");
     EXPECT_QEQ(lines.indexOf("\t\tsub"), lines.indexOf("\tpub") + 1);
@@ -378,7 +385,7 @@ TEST_F(MainFlowTest, PathBoxKeepsTwentyFoldersWithoutDuplicates)
     auto go = [&](const QString& path) {
         box->lineEdit()->selectAll();
         box->lineEdit()->insert(path);
-        PressKey(box->lineEdit(), Qt::Key_Return);
+        PressKey(box, Qt::Key_Return); // keys reach the box, as from the keyboard
     };
     for (int i = 1; i <= 22; ++i) {
         const QString path = QString("/f%1").arg(i, 2, 10, QChar('0'));
@@ -540,7 +547,7 @@ TEST_F(MainFlowTest, HostileListingNamesBuildNoPathAndCannotBeEntered)
         EXPECT_QEQ(TreeTexts(), QStringList({"/", "ok"}));
     }
     A("DisconnectAction")->trigger();
-    EXPECT_QEQ(TextFile::ReadLines(File("127.0.0.1.dls")), QStringList({"/", "\tok"}));
+    EXPECT_QEQ(TextFile::ReadLines(TreeFile(fake.Port())), QStringList({"/", "\tok"}));
 }
 
 TEST_F(MainFlowTest, FolderTreeFileStaysInTheProgramFolder)
@@ -626,9 +633,9 @@ TEST_F(MainFlowTest, HostileServersLeaveAConsistentWindow)
 TEST_F(MainFlowTest, SessionLostAtLoginLeavesTheSavedTreeAlone)
 {
     const QByteArray savedTree = "/\r\n\tpub\r\n\t\tsub\r\n";
-    ASSERT_TRUE(MakeFile(File("127.0.0.1.dls"), savedTree));
     FakeFtpServer fake;
     StartFake(fake, UnixLine(true, 1, "pub"));
+    ASSERT_TRUE(MakeFile(TreeFile(fake.Port()), savedTree));
     bool hangUp = true;
     fake.OnCommand = [&](const QByteArray& line) {
         if (!line.startsWith("PASS"))
@@ -645,7 +652,7 @@ TEST_F(MainFlowTest, SessionLostAtLoginLeavesTheSavedTreeAlone)
     QuickConnect("127.0.0.1", fake.Port(), "u", "p");
     PumpFor(100);
     EXPECT_FALSE(w.RuzIveDarezi().Connected());
-    EXPECT_QEQ(ReadBytes(File("127.0.0.1.dls")), savedTree);
+    EXPECT_QEQ(ReadBytes(TreeFile(fake.Port())), savedTree);
 
     // The next attempt is refused: still nothing is written over the tree.
     hangUp = false;
@@ -653,9 +660,9 @@ TEST_F(MainFlowTest, SessionLostAtLoginLeavesTheSavedTreeAlone)
     QuickConnect("127.0.0.1", fake.Port(), "u", "wrong");
     EXPECT_TRUE(LogHas("Wrong password127.0.0.1"));
     PumpFor(50);
-    EXPECT_QEQ(ReadBytes(File("127.0.0.1.dls")), savedTree);
+    EXPECT_QEQ(ReadBytes(TreeFile(fake.Port())), savedTree);
     CloseWindow();
-    EXPECT_QEQ(ReadBytes(File("127.0.0.1.dls")), savedTree);
+    EXPECT_QEQ(ReadBytes(TreeFile(fake.Port())), savedTree);
 }
 
 TEST_F(MainFlowTest, MessagesCanBeClearedAndSaved)
@@ -691,7 +698,7 @@ TEST_F(MainFlowTest, DamagedFolderTreeFileStillGivesATree)
         QByteArray("\0\xff\xfe\t\x01garbage", 13) + QByteArray(100000, '\t') + "x\r\n",
     };
     for (const QByteArray& content : damaged) {
-        ASSERT_TRUE(MakeFile(File("127.0.0.1.dls"), content));
+        ASSERT_TRUE(MakeFile(TreeFile(fake.Port()), content));
         TFTPMainForm& w = OpenWindow();
         QuickConnect("127.0.0.1", fake.Port(), "u", "p");
         ASSERT_TRUE(w.RuzIveDarezi().Connected());
@@ -699,7 +706,7 @@ TEST_F(MainFlowTest, DamagedFolderTreeFileStillGivesATree)
         EXPECT_QEQ(Names(), QStringList({"pub"}));
         A("DisconnectAction")->trigger();
         // What is written back reads back as a tree again.
-        const QStringList lines = TextFile::ReadLines(File("127.0.0.1.dls"));
+        const QStringList lines = TextFile::ReadLines(TreeFile(fake.Port()));
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_FALSE(lines.first().startsWith('\t'));
         CloseWindow();
@@ -729,7 +736,7 @@ TEST_F(MainFlowTest, TheFolderTheServerReportsWins)
     // A folder the server does not go to: its node goes, the server's folder stays.
     auto* box = Child<QComboBox>(&w, "PathComboBox");
     box->lineEdit()->setText("/pub");
-    PressKey(box->lineEdit(), Qt::Key_Return);
+    PressKey(box, Qt::Key_Return);
     EXPECT_QEQ(w.RuzIveDarezi().HostDirName(), "/home/u");
     EXPECT_QEQ(TreePaths(), QStringList({"/", "/home", "/home/u"}));
     EXPECT_QEQ(w.Session().PathItems(), QStringList({"/home/u"}));

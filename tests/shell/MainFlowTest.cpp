@@ -49,7 +49,13 @@ TEST_F(MainFlowTest, StartupLogGrowsByOneRunPerStartEachEndedByTwoSpaces)
 TEST_F(MainFlowTest, FirstRunGivesDefaultGeometryAndToolbars)
 {
     TFTPMainForm& w = OpenWindow();
-    EXPECT_QEQ(w.size(), QSize(625, 440));
+    // 625 x 440 grown with the font; the menu bar fits on one line.
+    const QSize size = w.DefaultWindowSize();
+    EXPECT_QEQ(w.size(), size);
+    EXPECT_GE(size.width(), 625);
+    EXPECT_GE(size.height(), 440);
+    EXPECT_GE(size.width(), w.menuBar()->sizeHint().width());
+    EXPECT_EQ(size.height(), qRound(440 * w.FontScale()));
     EXPECT_QEQ(w.pos(), QPoint(10, 10));
     EXPECT_FALSE(w.isMaximized());
     const struct {
@@ -70,7 +76,7 @@ TEST_F(MainFlowTest, FirstRunGivesDefaultGeometryAndToolbars)
     const struct {
         const char* Name;
         const char* Value;
-    } written[] = {{"WinState", "0"},    {"Width", "625"},      {"Heigth", "440"},     {"Left", "10"},
+    } written[] = {{"WinState", "0"},    {"Left", "10"},
                    {"Top", "10"},        {"TB1Visible", "1"},   {"TB2Visible", "1"},   {"TB3Visible", "1"},
                    {"TB4Visible", "0"},  {"TB5Visible", "0"},   {"Autorun", "0"},      {"PreviewFiles", "1"},
                    {"TrayBar", "0"},     {"Minimized", "0"},    {"CloseStatus", "1"},  {"Alwas", "0"},
@@ -79,6 +85,8 @@ TEST_F(MainFlowTest, FirstRunGivesDefaultGeometryAndToolbars)
                    {"DisconnectSound", "disconnect.wav"},      {"TransferSound", "Transfer.wav"}};
     for (const auto& v : written)
         EXPECT_QEQ(Setting(v.Name), v.Value) << v.Name;
+    EXPECT_QEQ(Setting("Width"), QString::number(size.width()));
+    EXPECT_QEQ(Setting("Heigth"), QString::number(size.height()));
     EXPECT_TRUE(Setting("Mail").contains('@')) << Setting("Mail").toStdString();
 }
 
@@ -126,11 +134,12 @@ TEST_F(MainFlowTest, BadNumbersReadAsTheirDefaults)
     WriteSetting("Left", "0x10");
     WriteSetting("Top", " 40");
     TFTPMainForm& w = OpenWindow();
-    EXPECT_QEQ(w.width(), 625);
+    const int defaultWidth = w.DefaultWindowSize().width();
+    EXPECT_QEQ(w.width(), defaultWidth);
     EXPECT_QEQ(w.height(), 400);
     EXPECT_QEQ(w.pos(), QPoint(10, 10));
     CloseWindow();
-    EXPECT_QEQ(Setting("Width"), "625");
+    EXPECT_QEQ(Setting("Width"), QString::number(defaultWidth));
     EXPECT_QEQ(Setting("Heigth"), "400");
 }
 
@@ -508,6 +517,7 @@ TEST_F(MainFlowTest, WizardAddsTheServerToTheChosenGroup)
     expected.UserName = "bob";
     expected.Password = "wizpass";
     expected.Port = "21";
+    expected.Passive = true; // new servers default to passive mode
     expected.MultiThreaded = true;
     EXPECT_TRUE(added == expected);
     EXPECT_QEQ(sm.Model()->item(1)->child(0)->text(), "Wizard site");

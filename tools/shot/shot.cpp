@@ -3,11 +3,13 @@
 // selects a few rows and saves a picture of the whole screen.
 #include "ConnectForm.h"
 #include "Main.h"
+#include "Settings.h"
 #include "RemoteListModel.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScreen>
@@ -29,10 +31,19 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Ruz IVE Darezi");
     const QStringList a = app.arguments();
     if (a.size() < 7) {
-        std::fprintf(stderr, "usage: rovevu_shot HOST PORT USER PASSWORD FOLDER OUT.png\n");
+        std::fprintf(stderr, "usage: rovevu_shot HOST PORT USER PASSWORD FOLDER OUT.png [LOCAL_FOLDER]\n");
         return 2;
     }
-    qputenv("ROVEVU_NO_TIPS", "1");
+    // A first start's window, with its own settings and data folder; the
+    // tips window would cover it.
+    QTemporaryDir home;
+    qputenv("ROVEVU_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    {
+        TSettings s;
+        s.WriteBool("ShowTipsOfDay", false);
+        s.Sync();
+    }
     TFTPMainForm main({});
     main.resize(1100, 720);
     main.move(0, 0);
@@ -55,6 +66,8 @@ int main(int argc, char** argv)
     if (QAction* report = main.Action(qEnvironmentVariableIsSet("SHOT_LIST") ? "AsListAction" : "AsReportAction"))
         report->trigger();
     main.SelectRemoteRows({3, 4, 5});
+    if (a.size() > 7)
+        main.SetLocalFolder(a[7]);
     main.ShowPage("Messages");
     Wait(800);
     const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);

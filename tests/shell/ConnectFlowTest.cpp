@@ -1,0 +1,238 @@
+// Getting connected as a new user does: failures that say why, Easy connect
+// addresses with port and login, an address on the command line, the Add
+// server wizard, and the folder tree kept per server.
+
+#include "MainFlowFixture.h"
+
+#include "EasyForm.h"
+#include "RemoteSession.h"
+#include "ServersFile.h"
+#include "SiteManager.h"
+#include "TextFile.h"
+
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QTcpServer>
+
+#include <stdexcept>
+
+using namespace flow;
+
+namespace {
+
+// A loopback port nobody listens on.
+quint16 ClosedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+} // namespace
+
+// A connection that fails before any login says why, in a box as the login
+// failures do, while the log keeps the engine's lines.
+TEST_F(MainFlowTest, AFailedConnectionShowsItsCause)
+{
+    OpenWindow();
+    // A refused port, after a refused login: the older reply must not be
+    // given as the cause.
+    FakeFtpServer fake;
+    StartFake(fake, UnixLine(false, 1, "x"));
+    fake.AddReply("PASS", "530 Authentication failed\r\n");
+    QuickConnect("127.0.0.1", fake.Port(), "u", "wrong");
+    ASSERT_FALSE(W().RuzIveDarezi().Connected());
+
+    const struct {
+        QString Host;
+        quint16 Port;
+        const char* Cause;
+    } cases[] = {{"127.0.0.1", ClosedPort(), "Connection refused"},
+                 {"no-such-host.invalid", 21, "Host not found"}};
+    for (const auto& c : cases) {
+        Prompt.Clear();
+        QuickConnect(c.Host, c.Port, "u", "p");
+        ASSERT_EQ(Prompt.Asked.size(), 2) << c.Cause;
+        EXPECT_QEQ(Prompt.Asked[1].Caption, "Error!");
+        EXPECT_TRUE(Prompt.Asked[1].Text.contains(c.Cause)) << Prompt.Asked[1].Text.toStdString();
+        EXPECT_TRUE(Prompt.Asked[1].Text.contains(c.Host)) << Prompt.Asked[1].Text.toStdString();
+        EXPECT_FALSE(Prompt.Asked[1].Text.contains("530")) << Prompt.Asked[1].Text.toStdString();
+        Settle(); // the engine posts its request-done notification
+        const QStringList errors = Log().filter(QRegularExpression("^Error = "));
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(errors.last().contains(c.Cause)) << errors.last().toStdString();
+        EXPECT_FALSE(W().RuzIveDarezi().Connected());
+    }
+
+    // The site manager and Easy connect go the same way.
+    Prompt.Clear();
+    Prompt.AnswerDialog(true, {{"URLEdit", QString("ftp://127.0.0.1:%1/").arg(ClosedPort())}});
+    A("ConnectAction")->trigger();
+    ASSERT_EQ(Prompt.Asked.size(), 2);
+    EXPECT_TRUE(Prompt.Asked[1].Text.contains("Connection refused")) << Prompt.Asked[1].Text.toStdString();
+}
+
+TEST(EasyAddress, PortUserAndPasswordComeFromTheAddress)
+{
+    const struct {
+        const char* Url;
+        const char* Host;
+        const char* Port;
+        const char* User; // nullptr: none given
+        const char* Password;
+        const char* Dir;
+    } cases[] = {
+        {"ftp://host.example/pub/", "host.example", "", nullptr, nullptr, "pub/"},
+        {"ftp://host.example:2121/pub/dir", "host.example", "2121", nullptr, nullptr, "pub/dir"},
+        {"ftp://bob:s3cret@host.example/", "host.example", "", "bob", "s3cret", ""},
+        {"ftp://bob@host.example:21/a.txt", "host.example", "21", "bob", nullptr, ""},
+        {"ftp://b%40b:p%3Aw%2F@127.0.0.1:990/my%20dir/", "127.0.0.1", "990", "b@b", "p:w/", "my dir/"},
+        {"ftp://[::1]:2121/x", "::1", "2121", nullptr, nullptr, "x"},
+        {"host.example:2121", "host.example", "2121", nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const TEasyForm::TAddress a = TEasyForm::ParseUrl(c.Url);
+        EXPECT_QEQ(a.Host, QString(c.Host)) << c.Url;
+        EXPECT_QEQ(a.Port, QString(c.Port)) << c.Url;
+        EXPECT_EQ(a.HasUser, c.User != nullptr) << c.Url;
+        EXPECT_QEQ(a.User, QString(c.User ? c.User : "")) << c.Url;
+        EXPECT_EQ(a.HasPassword, c.Password != nullptr) << c.Url;
+        EXPECT_QEQ(a.Password, QString(c.Password ? c.Password : "")) << c.Url;
+        EXPECT_QEQ(a.RemoteDir, QString(c.Dir)) << c.Url;
+    }
+    for (const char* bad : {"ftp://host:port/", "ftp://host:70000/", "ftp://host:-1/"})
+        EXPECT_THROW(TEasyForm::ParseUrl(bad), std::invalid_argument) << bad;
+}
+
+// Easy connect against a real server: the port of the address is used, the
+// login of the address wins over the fields, and the pre-filled user is the
+// lower-case "anonymous" that servers comparing case accept.
+TEST_F(MainFlowTest, EasyConnectTakesPortAndLoginFromTheAddress)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QDir(server.Root()).mkdir("pub");
+    TFTPMainForm& w = OpenWindow();
+    EXPECT_QEQ(Child<QLineEdit>(&w.EasyForm(), "NameEdit")->text(), "anonymous");
+    Prompt.AnswerDialog(true, {{"URLEdit", QString("ftp://%1:%2@127.0.0.1:%3/pub")
+                                               .arg(PyFtpdServer::User(), PyFtpdServer::Password())
+                                               .arg(server.Port())},
+                               {"NameEdit", "someone"},
+                               {"PassEdit", "else"}});
+    A("ConnectAction")->trigger();
+    ASSERT_TRUE(w.RuzIveDarezi().Connected());
+    EXPECT_QEQ(w.RuzIveDarezi().HostDirName(), "/pub");
+    EXPECT_QEQ(w.RuzIveDarezi().Port(), QString::number(server.Port()));
+    EXPECT_QEQ(Prompt.Asked.size(), 1);
+}
+
+// An address on the command line opens Easy connect with it; OK connects.
+TEST_F(MainFlowTest, AddressOnTheCommandLineOpensEasyConnect)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    const QString url = QString("ftp://%1:%2@127.0.0.1:%3/")
+                            .arg(PyFtpdServer::User(), PyFtpdServer::Password())
+                            .arg(server.Port());
+    QString shown;
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        shown = Child<QLineEdit>(&d, "URLEdit")->text();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    TFTPMainForm& w = OpenWindow({url});
+    ASSERT_TRUE(PumpUntil([&] { return w.RuzIveDarezi().Connected(); }, 10000));
+    EXPECT_QEQ(shown, url);
+    ASSERT_EQ(Prompt.Asked.size(), 1);
+    EXPECT_QEQ(Prompt.Asked[0].Caption, "EasyForm");
+}
+
+// With no group yet, Finish is refused and the wizard stays open with what
+// was typed; a group made there takes the server. The next wizard starts empty.
+TEST_F(MainFlowTest, WizardRefusalKeepsItsInputAndEachWizardStartsEmpty)
+{
+    TFTPMainForm& w = OpenWindow();
+    TSiteManager& sm = w.SiteManager();
+    ASSERT_EQ(sm.Model()->rowCount(), 0);
+    QStringList refusals;
+    bool stayedOpen = false;
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        TScriptedPrompt::FillField(d, "LabelEdit", "Mine");
+        TScriptedPrompt::FillField(d, "ServerNameEdit", "127.0.0.1");
+        TScriptedPrompt::FillField(d, "NextBtn", true);
+        TScriptedPrompt::FillField(d, "UserNameEdit", "bob");
+        TScriptedPrompt::FillField(d, "PassEdit", "pw");
+        TScriptedPrompt::FillField(d, "NextBtn", true);
+        TScriptedPrompt::FillField(d, "NextBtn", true); // Finish without a group
+        stayedOpen = d.result() != QDialog::Accepted;
+        EXPECT_QEQ(Child<QLineEdit>(&d, "ServerNameEdit")->text(), "127.0.0.1");
+        TScriptedPrompt::FillField(d, "NewGroupButton", true);
+        TScriptedPrompt::FillField(d, "NextBtn", true);
+        return d.result();
+    });
+    Prompt.AnswerMessage(mrOk);          // "Have not selected group"
+    Prompt.AnswerInput(true, "Servers"); // the new group
+    A("AddServerWizAction")->trigger();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_GE(Prompt.Asked.size(), 2);
+    EXPECT_QEQ(Prompt.Asked[1].Text, "Have not selected group");
+    EXPECT_QEQ(Prompt.Asked[1].Caption, "Error!");
+    ASSERT_EQ(sm.Model()->rowCount(), 1);
+    ASSERT_EQ(sm.Model()->item(0)->rowCount(), 1);
+    const TServerInfo added = TSiteManager::Info(sm.Model()->item(0)->child(0));
+    EXPECT_QEQ(added.HostName, "127.0.0.1");
+    EXPECT_QEQ(added.UserName, "bob");
+    EXPECT_TRUE(added.Passive);
+
+    // A second wizard: every field empty, so typing is not appended.
+    QStringList texts;
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        for (const char* f : {"LabelEdit", "ServerNameEdit", "UserNameEdit", "PassEdit"})
+            texts << Child<QLineEdit>(&d, f)->text();
+        d.reject();
+        return d.result();
+    });
+    A("AddServerWizAction")->trigger();
+    EXPECT_QEQ(texts, QStringList({"", "", "", ""}));
+}
+
+// Two servers on one host keep their own folder trees; port 21 keeps the
+// plain host name. The tree follows renames and deletes on the server.
+TEST_F(MainFlowTest, FolderTreePerPortFollowsRenamesAndDeletes)
+{
+    EXPECT_QEQ(QFileInfo(TRemoteSession::TreeFileName("h", "21")).fileName(), "h.dls");
+    EXPECT_QEQ(QFileInfo(TRemoteSession::TreeFileName("h", "ftp")).fileName(), "h.dls");
+    EXPECT_QEQ(QFileInfo(TRemoteSession::TreeFileName("h", "2121")).fileName(), "h_2121.dls");
+
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QDir root(server.Root());
+    root.mkdir("old");
+    root.mkdir("gone");
+    root.mkdir("kept");
+    TFTPMainForm& w = OpenWindow();
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(w.RuzIveDarezi().Connected());
+    QStringList before = TreePaths();
+    before.sort();
+    EXPECT_QEQ(before, QStringList({"/", "/gone", "/kept", "/old"}));
+
+    // Renamed through the window, deleted behind its back: both follow.
+    ASSERT_GE(RowOf("old"), 0);
+    W().SelectRemoteRows({RowOf("old")});
+    Prompt.AnswerInput(true, "new");
+    A("RenameAction")->trigger();
+    ASSERT_TRUE(root.rmdir("gone"));
+    A("GetDirAction")->trigger();
+    QStringList paths = TreePaths();
+    paths.sort();
+    EXPECT_QEQ(paths, QStringList({"/", "/kept", "/new"}));
+
+    A("DisconnectAction")->trigger();
+    const QString file = TRemoteSession::TreeFileName("127.0.0.1", QString::number(server.Port()));
+    EXPECT_TRUE(QFileInfo(file).fileName().endsWith(QString("_%1.dls").arg(server.Port())));
+    EXPECT_TRUE(TextFile::ReadLines(file).contains("\tnew"));
+    EXPECT_FALSE(QFile::exists(File("127.0.0.1.dls")));
+}
