@@ -260,7 +260,10 @@ TEST_F(FakeServerTest, SynchronousCallReturnsItsOwnRequestsResult)
     EXPECT_FALSE(Ftp.Open());
     EXPECT_TRUE(second);
     EXPECT_TRUE(secondOk);
-    EXPECT_EQ(Ftp.ErrorMessage(), "426 Operation aborted.");
+    // The first request ended aborted, once; the error text now belongs to
+    // the newer session, which clears it when it starts.
+    ASSERT_FALSE(Trace.Done.empty());
+    EXPECT_EQ(Trace.Done.front(), std::make_pair(ftpOpenAsync, quint16(426)));
     // The flow of the first call stops here; the session of the second is untouched.
     EXPECT_EQ(Server.Commands(), (QList<QByteArray>{"USER user", "PASS secret"}));
     EXPECT_TRUE(Ftp.Connected());
