@@ -1432,7 +1432,9 @@ void TFTPMainForm::MarkActivePane(bool local)
         if (w->property("activePane").toBool() == active && !w->property("activePane").isNull())
             continue;
         w->setAttribute(Qt::WA_StyledBackground, true);
-        w->setStyleSheet(active ? QString("QWidget#%1 { background-color: #0000ff; }").arg(w->objectName())
+        // Labels standing on the blue (the folder size line) turn white to stay readable.
+        w->setStyleSheet(active ? QString("QWidget#%1 { background-color: #0000ff; } QWidget#%1 QLabel { color: white; }")
+                                      .arg(w->objectName())
                                 : QString());
         w->setProperty("activePane", active);
     }
@@ -1573,7 +1575,7 @@ QSize TFTPMainForm::DefaultWindowSize() const
         m_toolBars.value("FileToolBar")->sizeHint().width() + m_toolBars.value("ScheduleToolBar")->sizeHint().width();
     width = qMax(width, qMax(firstRow, m_toolBars.value("FTPCommandToolBar")->sizeHint().width()) + 16);
     if (const QScreen* screen = QApplication::primaryScreen())
-        width = qMin(width, screen->availableGeometry().width());
+        width = qMin(width, screen->availableGeometry().width() - 48); // room for the frame and its place
     return QSize(width, qRound(440 * FontScale()));
 }
 
