@@ -146,7 +146,8 @@ int main(int argc, char** argv)
     QCommandLineOption filesOpt("files", "Files in the folder (default 2000).", "N", "2000");
     QCommandLineOption windowFirstOpt("window-first", "Run the main window before the headless walk.");
     QCommandLineOption windowOnlyOpt("window-only", "Only the main window (for profiling).");
-    cl.addOptions({scriptOpt, filesOpt, windowFirstOpt, windowOnlyOpt});
+    QCommandLineOption noToolsOpt("no-tools", "The main window and the headless walk only (no lftp, no curl).");
+    cl.addOptions({scriptOpt, filesOpt, windowFirstOpt, windowOnlyOpt, noToolsOpt});
     cl.process(app);
     const int total = cl.value(filesOpt).toInt();
 
@@ -328,6 +329,17 @@ int main(int argc, char** argv)
         stopServer();
         return 1;
     }
+    auto fps = [&](double s) { return s > 0 ? total / s : 0.0; };
+    if (cl.isSet(noToolsOpt)) {
+        stopServer();
+        std::printf("main window: download %.1f files/s (cpu %.2f s), upload %.1f files/s (cpu %.2f s)\n", fps(winDown),
+                    winDownCpu, fps(winUp), winUpCpu);
+        std::printf("headless walk: download %.1f files/s (cpu %.2f s), upload %.1f files/s (cpu %.2f s)\n",
+                    fps(walkDown), walkDownCpu, fps(walkUp), walkUpCpu);
+        std::printf("window / headless walk (target >= 0.80): download %.2f, upload %.2f\n",
+                    fps(winDown) / fps(walkDown), fps(winUp) / fps(walkUp));
+        return winUpOk && winDownOk && walkUpOk && walkDownOk ? 0 : 1;
+    }
 
     // 3. lftp, one transfer at a time, and curl, one process and connection
     // with every file on its list.
@@ -364,7 +376,6 @@ int main(int argc, char** argv)
     const bool curlDownOk = Listing(dlCurl) == want;
     stopServer();
 
-    auto fps = [&](double s) { return s > 0 ? total / s : 0.0; };
     auto row = [&](const char* who, const char* dir, double s, bool ok, double cpu = -1) {
         std::printf("%-22s %-9s %8.2f %10.1f %-8s %s\n", who, dir, s, fps(s), ok ? "yes" : "NO",
                     cpu >= 0 ? qPrintable(QString::number(cpu, 'f', 2)) : "-");
