@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "ZipArchive.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -142,6 +143,38 @@ QLabel* TArchiveWizard::Heading(const QString& text, QWidget* parent) { return M
 QVBoxLayout* TArchiveWizard::PageLayout(int index) const { return m_pageLayouts[index]; }
 
 int TArchiveWizard::CurrentPage() const { return m_pages->currentIndex(); }
+
+QPushButton* TArchiveWizard::Browse(const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(QStringLiteral("..."), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setFixedWidth(32);
+    return b;
+}
+
+void TArchiveWizard::AddSaveArchiveRows(QVBoxLayout* layout, const QString& label, const char* browseName)
+{
+    QWidget* page = layout->parentWidget();
+    m_save = new QCheckBox(QStringLiteral("Save archive on local drive"), page);
+    m_save->setObjectName(QStringLiteral("SaveArchiv"));
+    m_dir = new QLineEdit(page);
+    m_dir->setObjectName(QStringLiteral("ZIPDirectoryEdit"));
+    m_dir->setEnabled(false);
+    QPushButton* browse = Browse(browseName, page);
+    browse->setEnabled(false);
+    layout->addWidget(m_save);
+    layout->addWidget(new QLabel(label, page));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_dir, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    connect(m_save, &QCheckBox::toggled, this, [this, browse](bool on) {
+        m_dir->setEnabled(on);
+        browse->setEnabled(on);
+    });
+    connect(browse, &QPushButton::clicked, this, [this] { ChooseFolder(m_dir); });
+}
 
 void TArchiveWizard::NextButtonClick()
 {

@@ -10,7 +10,9 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -36,6 +38,10 @@ public:
     // work returned; both bars are back at 0 afterwards.
     bool RunJob(TZipArchive& zip, const std::function<bool(TZipArchive&)>& work);
 
+    // "Save archive on local drive" and the folder it is kept in.
+    QCheckBox* SaveArchiv() const { return m_save; }
+    QLineEdit* ZIPDirectoryEdit() const { return m_dir; }
+
     QLabel* CompressFileLabel() const { return m_fileLabel; }
     QProgressBar* CurrentFileBar() const { return m_currentBar; }
     QProgressBar* AllFilesBar() const { return m_allBar; }
@@ -57,10 +63,18 @@ protected:
     // The bold heading at the top of a page.
     static QLabel* Heading(const QString& text, QWidget* parent);
     // A folder-selection dialog filling `edit`.
-    static void ChooseFolder(class QLineEdit* edit);
+    static void ChooseFolder(QLineEdit* edit);
+    // A "..." button named `name`.
+    static QPushButton* Browse(const char* name, QWidget* parent);
+    // Adds "Save archive on local drive", `label` and the archive's folder
+    // with its "..." button (named `browseName`, filling the folder) to
+    // `layout`; folder and button are enabled with the check box.
+    void AddSaveArchiveRows(QVBoxLayout* layout, const QString& label, const char* browseName);
 
 private:
     QLabel* m_picture;
+    QCheckBox* m_save = nullptr;
+    QLineEdit* m_dir = nullptr;
     QStackedWidget* m_pages;
     QVBoxLayout* m_pageLayouts[2] = {};
     QLabel* m_fileLabel;

@@ -1,12 +1,8 @@
 #include "CompressWizardForm.h"
 
-#include <QCheckBox>
-#include <QFont>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TCompressWizardForm::TCompressWizardForm(QWidget* parent)
@@ -32,35 +28,13 @@ TCompressWizardForm::TCompressWizardForm(QWidget* parent)
 
     // Page 2: where the archive is kept
     QVBoxLayout* l2 = PageLayout(1);
-    QWidget* p2 = l2->parentWidget();
-    m_save = new QCheckBox(QStringLiteral("Save archive on local drive"), p2);
-    m_save->setObjectName(QStringLiteral("SaveArchiv"));
-    m_dir = new QLineEdit(p2);
-    m_dir->setObjectName(QStringLiteral("ZIPDirectoryEdit"));
-    m_dir->setEnabled(false);
-    auto* browse = new QPushButton(QStringLiteral("..."), p2);
-    browse->setObjectName(QStringLiteral("SelectTransferSoundBtn"));
-    browse->setAutoDefault(false);
-    browse->setEnabled(false);
-    browse->setFixedWidth(32);
-    l2->addWidget(Heading(QStringLiteral("ZIP file parameters"), p2));
+    l2->addWidget(Heading(QStringLiteral("ZIP file parameters"), l2->parentWidget()));
     l2->addSpacing(8);
-    l2->addWidget(m_save);
-    l2->addWidget(new QLabel(QStringLiteral("Archive location"), p2));
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_dir, 1);
-    row->addWidget(browse);
-    l2->addLayout(row);
+    AddSaveArchiveRows(l2, QStringLiteral("Archive location"), "SelectTransferSoundBtn");
     l2->addStretch(1);
-
-    connect(m_save, &QCheckBox::toggled, this, [this, browse](bool on) {
-        m_dir->setEnabled(on);
-        browse->setEnabled(on);
-    });
-    connect(browse, &QPushButton::clicked, this, [this] { SelectTransferSoundBtnClick(); });
 }
 
-void TCompressWizardForm::SelectTransferSoundBtnClick() { ChooseFolder(m_dir); }
+void TCompressWizardForm::SelectTransferSoundBtnClick() { ChooseFolder(ZIPDirectoryEdit()); }
 
 bool TCompressWizardForm::RunStep() { return OnPack ? OnPack() : false; }
 

@@ -5,7 +5,6 @@
 
 #include "ArchiveWizard.h"
 
-class QCheckBox;
 class QLineEdit;
 
 class TCompressWizardForm : public TArchiveWizard {
@@ -22,8 +21,6 @@ public:
 
     QLineEdit* ArchiveNameEdit() const { return m_name; }
     QLineEdit* PassEdit() const { return m_pass; }
-    QCheckBox* SaveArchiv() const { return m_save; }
-    QLineEdit* ZIPDirectoryEdit() const { return m_dir; }
 
 protected:
     bool RunStep() override;
@@ -31,6 +28,4 @@ protected:
 private:
     QLineEdit* m_name;
     QLineEdit* m_pass;
-    QCheckBox* m_save;
-    QLineEdit* m_dir;
 };

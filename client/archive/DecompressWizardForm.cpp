@@ -1,24 +1,10 @@
 #include "DecompressWizardForm.h"
 
-#include <QCheckBox>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* Browse(const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(QStringLiteral("..."), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setFixedWidth(32);
-    return b;
-}
-} // namespace
 
 TDecompressWizardForm::TDecompressWizardForm(QWidget* parent)
     : TArchiveWizard(QStringLiteral("DecompressWizardForm"), QStringLiteral("Decompression wizard"),
@@ -44,39 +30,22 @@ TDecompressWizardForm::TDecompressWizardForm(QWidget* parent)
     // Page 2: the downloaded archive and its password
     QVBoxLayout* l2 = PageLayout(1);
     QWidget* p2 = l2->parentWidget();
-    m_save = new QCheckBox(QStringLiteral("Save archive on local drive"), p2);
-    m_save->setObjectName(QStringLiteral("SaveArchiv"));
-    m_dir = new QLineEdit(p2);
-    m_dir->setObjectName(QStringLiteral("ZIPDirectoryEdit"));
-    m_dir->setEnabled(false);
-    auto* chooseDir = Browse("BitBtn2", p2);
-    chooseDir->setEnabled(false);
+    l2->addWidget(Heading(QStringLiteral("ZIP file parameters:"), p2));
+    l2->addSpacing(8);
+    AddSaveArchiveRows(l2, QStringLiteral("Save to"), "BitBtn2");
     m_pass = new QLineEdit(p2);
     m_pass->setObjectName(QStringLiteral("PassEdit"));
     m_pass->setEchoMode(QLineEdit::Password);
-    l2->addWidget(Heading(QStringLiteral("ZIP file parameters:"), p2));
-    l2->addSpacing(8);
-    l2->addWidget(m_save);
-    l2->addWidget(new QLabel(QStringLiteral("Save to"), p2));
-    auto* row2 = new QHBoxLayout;
-    row2->addWidget(m_dir, 1);
-    row2->addWidget(chooseDir);
-    l2->addLayout(row2);
     l2->addSpacing(8);
     l2->addWidget(new QLabel(QStringLiteral("Password"), p2));
     l2->addWidget(m_pass);
     l2->addStretch(1);
 
-    connect(m_save, &QCheckBox::toggled, this, [this, chooseDir](bool on) {
-        m_dir->setEnabled(on);
-        chooseDir->setEnabled(on);
-    });
     connect(chooseTarget, &QPushButton::clicked, this, [this] { SelectDirectoryBtnClick(); });
-    connect(chooseDir, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 void TDecompressWizardForm::SelectDirectoryBtnClick() { ChooseFolder(m_target); }
-void TDecompressWizardForm::BitBtn2Click() { ChooseFolder(m_dir); }
+void TDecompressWizardForm::BitBtn2Click() { ChooseFolder(ZIPDirectoryEdit()); }
 
 bool TDecompressWizardForm::RunStep() { return OnDecompress ? OnDecompress() : false; }
 

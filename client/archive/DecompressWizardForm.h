@@ -6,7 +6,6 @@
 
 #include "ArchiveWizard.h"
 
-class QCheckBox;
 class QLineEdit;
 
 class TDecompressWizardForm : public TArchiveWizard {
@@ -23,8 +22,6 @@ public:
     void BitBtn2Click();            // "..." of the archive's folder
 
     QLineEdit* DirectoryEdit1() const { return m_target; }
-    QCheckBox* SaveArchiv() const { return m_save; }
-    QLineEdit* ZIPDirectoryEdit() const { return m_dir; }
     QLineEdit* PassEdit() const { return m_pass; }
 
 protected:
@@ -32,7 +29,5 @@ protected:
 
 private:
     QLineEdit* m_target;
-    QCheckBox* m_save;
-    QLineEdit* m_dir;
     QLineEdit* m_pass;
 };
