@@ -39,6 +39,8 @@ QPushButton* Button(const char* name, const QString& text, QWidget* owner, std::
 {
     auto* b = Named(new QPushButton(text), name);
     b->setToolTip(text);
+    // Enter in a dialog means its OK button, never the button that happens to hold the focus.
+    b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, owner, [run] { run(); });
     return b;
 }
@@ -228,6 +230,7 @@ void TNewScheduleCollectForm::showEvent(QShowEvent* e)
     EveryCBChange();
     Centre(*this);
     QDialog::showEvent(e);
+    m_nameEdit->setFocus(); // typing starts in the name
 }
 
 void TNewScheduleCollectForm::EveryCBChange()
