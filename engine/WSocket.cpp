@@ -205,6 +205,9 @@ void TWSocket::ClearTls()
 void TWSocket::PrepareTls(QSslSocket* s)
 {
     m_tlsError.clear();
+    // Read in bounded pieces: an unbounded buffer grows to whatever has
+    // come, in fresh large blocks each time.
+    s->setReadBufferSize(256 * 1024);
     s->setSslConfiguration(m_tlsSource ? m_tlsSource->TlsConfiguration() : m_tlsConfig);
     if (!m_tlsPeerName.isEmpty())
         s->setPeerVerifyName(m_tlsPeerName);
@@ -649,6 +652,25 @@ qint64 TWSocket::Send(const char* data, qint64 len)
             break; // full (EAGAIN), or an error the queued write below reports
         }
     }
+    if (Ssl()) {
+        // A record's worth at a time, encrypted and handed to the system at
+        // once as far as it takes it: left to the socket, the whole block
+        // would be copied and encrypted into fresh large buffers, given back
+        // to the system once sent and fetched again, page by page, next time.
+        constexpr qint64 Piece = 16 * 1024;
+        while (sent < len) {
+            const qint64 n = m_sock->write(data + sent, qMin(Piece, len - sent));
+            if (n < 0)
+                return sent > 0 ? sent : -1;
+            sent += n;
+            QSslSocket* ssl = Ssl(); // gone when the flush found the connection broken
+            if (!ssl)
+                return sent;
+            if (m_state == wsConnected && ssl->isEncrypted())
+                ssl->flush();
+        }
+        return len;
+    }
     if (sent < len && m_sock->write(data + sent, len - sent) < 0)
         return sent > 0 ? sent : -1;
     return len;
@@ -784,11 +806,6 @@ void TWSocket::ReportClosed(int error, bool graceful)
         m_sock = nullptr;
         s->disconnect(this);
         if (graceful && s->state() == QAbstractSocket::ConnectedState) {
-            // A TLS peer sends session tickets after the handshake; closing
-            // with them unread would reset the connection, and the peer would
-            // lose what it has not read yet of our last bytes.
-            if (auto* ssl = qobject_cast<QSslSocket*>(s); ssl && ssl->isEncrypted())
-                ssl->waitForReadyRead(0);
             s->disconnectFromHost();
             if (qobject_cast<QSslSocket*>(s) && s->state() != QAbstractSocket::UnconnectedState) {
                 // The TLS close alert is still on its way out: the socket goes
@@ -822,11 +839,11 @@ void TWSocket::Close()
     }
     if (m_state == wsClosed || m_state == wsClosing)
         return;
-    if (m_sock && m_state == wsConnected && m_sock->bytesToWrite() > 0) {
+    if (m_sock && m_state == wsConnected && BufferedBytes() > 0) {
         // Let the queue drain; the close is reported when the peer sees it.
         m_state = wsClosing;
         m_sock->flush(); // may report the close itself, through bytesWritten
-        if (m_sock && m_state == wsClosing && m_sock->bytesToWrite() == 0)
+        if (m_sock && m_state == wsClosing && BufferedBytes() == 0)
             ReportClosed(0, true);
         return;
     }
