@@ -207,7 +207,7 @@ void TWSocket::PrepareTls(QSslSocket* s)
     m_tlsError.clear();
     // Read in bounded pieces: an unbounded buffer grows to whatever has
     // come, in fresh large blocks each time.
-    s->setReadBufferSize(256 * 1024);
+    s->setReadBufferSize(64 * 1024);
     s->setSslConfiguration(m_tlsSource ? m_tlsSource->TlsConfiguration() : m_tlsConfig);
     if (!m_tlsPeerName.isEmpty())
         s->setPeerVerifyName(m_tlsPeerName);
