@@ -2303,8 +2303,10 @@ void TFTPMainForm::BeginLocalTransfer()
     if (m_localTransfers++ > 0)
         return;
     m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
-    // The windows are painted ten times a second while the transfer runs, not
-    // after every request and every bar step of every file.
+    // The status window and the status bar, whose texts change with every
+    // file and request, are painted ten times a second while the transfer
+    // runs, not after every request and bar step. The rest of the window
+    // changes little meanwhile and paints only what changed, as always.
     for (QWidget* w : PaintedDuringTransfer())
         w->setUpdatesEnabled(false);
     m_paintTimer->start();
@@ -2312,7 +2314,7 @@ void TFTPMainForm::BeginLocalTransfer()
 
 QList<QWidget*> TFTPMainForm::PaintedDuringTransfer() const
 {
-    return {centralWidget(), statusBar(), m_statusForm};
+    return {statusBar(), m_statusForm};
 }
 
 void TFTPMainForm::PaintDuringTransfer()
