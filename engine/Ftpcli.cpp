@@ -151,12 +151,12 @@ bool TCustomFtpCli::Connected() const { return m_control->State() != wsClosed; }
 
 QString TCustomFtpCli::TransferSpeed() const
 {
-    if (m_startTime == 0)
+    if (m_xfer.StartTime == 0)
         return QString();
-    const qint64 ms = Now() - m_startTime;
+    const qint64 ms = Now() - m_xfer.StartTime;
     if (ms <= 0)
         return QString();
-    return QString::number(m_byteCount * 1024 / ms);
+    return QString::number(m_xfer.ByteCount * 1024 / ms);
 }
 
 // ---------------------------------------------------------------------------
@@ -442,7 +442,7 @@ void TCustomFtpCli::HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct
     m_highLevelFlag = true;
     m_lastResponse.clear();
     m_errorMessage.clear();
-    m_pendingLine.clear();
+    m_xfer.PendingLine.clear();
     NextExecAction();
 }
 
@@ -656,15 +656,15 @@ void TCustomFtpCli::ControlSessionClosed(int error)
     }
     // The server has confirmed the transfer and hung up, but its data may
     // still be on the way: the transfer ends when the data connection does.
-    if (!m_requestDoneFlag && m_dataStep && m_transferEnded && m_requestResult == 0
-        && !(m_fileReceived || m_dataClosed) && m_data->State() != wsClosed)
+    if (!m_requestDoneFlag && m_dataStep && m_xfer.Ended && m_requestResult == 0 && !m_xfer.DataClosed
+        && m_data->State() != wsClosed)
         return;
     if (m_state != ftpAbort)
         SetState(ftpInternalReady);
     // A request cut off before its final reply has failed, whatever the
     // last reply said; only QUIT expects the server to hang up.
     if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_requestResult == 0
-        && !(m_dataStep && m_transferEnded)) {
+        && !(m_dataStep && m_xfer.Ended)) {
         m_requestResult = 426;
         m_statusCode = 426;
         SetErrorText("426 Connection closed before the final reply");
@@ -1140,7 +1140,7 @@ void TCustomFtpCli::PortAsync()
             cmd = QString::asprintf("PORT %u,%u,%u,%u,%d,%d", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
                                     ip & 0xFF, port >> 8, port & 0xFF);
     }
-    m_byteCount = 0;
+    m_xfer.ByteCount = 0;
     ExecAsync(ftpPortAsync, ftpFctPort, cmd, {200, 227});
 }
 
@@ -1180,7 +1180,7 @@ void TCustomFtpCli::AppendFileAsync()
 }
 void TCustomFtpCli::DirAsync()
 {
-    m_pendingLine.clear();
+    m_xfer.PendingLine.clear();
     HighLevelAsync(ftpDirAsync, {ftpFctPort, ftpFctDir});
 }
 void TCustomFtpCli::DirectoryAsync()
@@ -1229,12 +1229,12 @@ void TCustomFtpCli::RenameAsync()
 
 void TCustomFtpCli::AbortTransfer()
 {
-    const bool downloading = m_next == &TCustomFtpCli::DownloadFirstReply
-        || m_next == &TCustomFtpCli::DownloadFinalReply;
-    if (m_requestDoneFlag || !downloading || m_transferAborted)
+    const bool downloading = !m_xfer.Upload
+        && (m_next == &TCustomFtpCli::TransferFirstReply || m_next == &TCustomFtpCli::TransferFinalReply);
+    if (m_requestDoneFlag || !downloading || m_xfer.Aborted)
         return;
     Display("! Abort requested");
-    m_transferAborted = true;
+    m_xfer.Aborted = true;
     if (m_data->State() != wsClosed)
         m_data->Abort();
 }
@@ -1287,8 +1287,8 @@ void TCustomFtpCli::ReleaseStream()
     const bool ok = m_stream->Close();
     const bool writing = m_streamWriting;
     m_stream.reset();
-    if (!ok && writing && !m_transferFailed) {
-        m_transferFailed = true;
+    if (!ok && writing && !m_xfer.Failed) {
+        m_xfer.Failed = true;
         Display("! Error writing local file");
     }
 }
@@ -1339,6 +1339,240 @@ bool TCustomFtpCli::AcceptFromServer(QTcpSocket*& accepted)
     return false;
 }
 
+// ---------------------------------------------------------------------------
+// Transfers: what downloads (RETR, LIST, NLST) and uploads (STOR, APPE) share
+
+// The checks every transfer makes before anything goes out, then its state
+// set back as a whole. False when the transfer cannot start.
+bool TCustomFtpCli::BeginTransfer(TFtpFct fct)
+{
+    const bool upload = fct == ftpFctPut || fct == ftpFctAppend;
+    const QString cmd = fct == ftpFctGet ? "RETR"
+        : fct == ftpFctDir               ? "LIST"
+        : fct == ftpFctLs                ? "NLST"
+        : fct == ftpFctAppend            ? "APPE"
+                                         : "STOR";
+    if (!m_sessionOpen) {
+        HandleError(upload ? "STOR/APPE: not connected" : cmd + ": not connected");
+        return false;
+    }
+    if (m_localFileName.isEmpty() && (upload || !m_displayFileFlag)) {
+        HandleError("LocalFileName empty");
+        return false;
+    }
+    const QString line = m_hostFileName.isEmpty() && !upload ? cmd : cmd + " " + m_hostFileName;
+    if (!CheckReady() || !CommandSafe(line))
+        return false;
+    if (!m_highLevelFlag) {
+        static const std::pair<TFtpFct, TFtpRequest> requests[] = {{ftpFctGet, ftpGetAsync},
+                                                                   {ftpFctDir, ftpDirAsync},
+                                                                   {ftpFctLs, ftpLsAsync},
+                                                                   {ftpFctPut, ftpPutAsync},
+                                                                   {ftpFctAppend, ftpAppendAsync}};
+        for (const auto& [f, rq] : requests)
+            if (f == fct)
+                m_requestType = rq;
+    }
+    m_dataCommand = cmd.toLatin1();
+    m_lastCmd = fct;
+    m_dataStep = true;
+    m_xfer = TTransfer{};
+    m_xfer.Upload = upload;
+    m_xfer.CommandLine = line;
+    m_requestDoneFlag = false;
+    m_requestResult = 0;
+    m_data->OnSessionAvailable = [this](TWSocket&, int e) { Guard([&] { DataAccept(e); }); };
+    return true;
+}
+
+// The one way a transfer ends as a failure: ownReply (when given) takes the
+// place of the server's reply, the local file is closed, the data
+// connection dropped, note shown in the log and the request ended.
+void TCustomFtpCli::FailTransfer(int code, const QString& ownReply, const QString& note)
+{
+    if (!ownReply.isNull())
+        m_lastResponse = ownReply;
+    m_statusCode = code;
+    SetErrorMessage();
+    m_next = nullptr;
+    ReleaseStream();
+    CloseData();
+    if (!note.isEmpty())
+        Display("! " + note);
+    // A reply without a code never passes for success.
+    TriggerRequestDone(code != 0 ? code : 426);
+}
+
+// Passive mode: the data connection goes to the port the server named, at
+// the address the control connection goes to.
+bool TCustomFtpCli::ConnectPassiveData()
+{
+    // Uploads and downloads have always said this in their own words.
+    const int code = m_xfer.Upload ? 426 : 550;
+    quint16 port = 0;
+    if (!ParsePasvReply(port)) {
+        const QString text = QString("Unable to establish data connection, error #%1").arg(EINVAL);
+        FailTransfer(code, m_xfer.Upload ? "426 " + text : text, "Unusable passive reply: " + m_pasvResponse);
+        return false;
+    }
+    m_data->SetAddr(m_control->Addr());
+    m_data->SetPort(QString::number(port));
+    m_data->OnSessionConnected = [this](TWSocket&, int e) { Guard([&] { PassiveDataConnected(e); }); };
+    m_data->SetLingerOnOff(false);
+    m_data->SetLingerTime(0);
+    try {
+        m_data->Connect();
+    } catch (const ESocketException& e) {
+        FailTransfer(
+            code, QString("%1 %2: %3").arg(code).arg(ESocketException::ClassName(), QString::fromStdString(e.what())));
+        return false;
+    }
+    return true;
+}
+
+void TCustomFtpCli::SendTransferCommand()
+{
+    SetState(ftpWaitingResponse);
+    m_next = &TCustomFtpCli::TransferFirstReply;
+    if (SendOrFail(m_xfer.CommandLine) && !m_passive && m_data->HasPendingConnection())
+        DataAccept(0); // a server that connects as soon as it gets PORT
+}
+
+void TCustomFtpCli::DataAccept(int)
+{
+    QTcpSocket* s = nullptr;
+    if (!AcceptFromServer(s))
+        return;
+    m_data->Dup(s);
+    DataConnectionUp(true);
+}
+
+void TCustomFtpCli::PassiveDataConnected(int error)
+{
+    if (error) {
+        FailTransfer(550, QString("Unable to establish data connection, error #%1").arg(error));
+        return;
+    }
+    DataConnectionUp(false);
+}
+
+void TCustomFtpCli::DataConnectionUp(bool accepted)
+{
+    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { TransferDataClosed(e); }); };
+    if (!m_xfer.Upload) {
+        m_data->OnDataAvailable = [this](TWSocket&, int e) { Guard([&] { DataReceive(e); }); };
+        m_xfer.StartTime = Now();
+        return;
+    }
+    if (!accepted) {
+        // Passive upload: the command goes out now that the data connection
+        // is up; sending starts with the server's first reply.
+        m_data->OnDataAvailable = nullptr;
+        m_data->OnDataSent = nullptr;
+        m_xfer.DataOpened = true;
+        m_xfer.StartTime = Now();
+        SendTransferCommand();
+        return;
+    }
+    m_data->OnDataSent = [this](TWSocket&, int e) { Guard([&] { SendData(e); }); };
+    m_data->OnDataAvailable = [this](TWSocket& sock, int) {
+        char junk[DataRcvSize];
+        while (sock.RcvdCount() > 0 && sock.Receive(junk, DataRcvSize) > 0) {}
+    };
+    if (m_data->SendBufferSize() < 0) {
+        m_xfer.Failed = true;
+        FailTransfer(426, "426 winsock.getsockopt(SO_SNDBUF) failed");
+        HandleError("winsock.getsockopt(SO_SNDBUF) failed");
+        return;
+    }
+    m_data->SetLingerOnOff(true);
+    m_data->SetLingerTime(10);
+    m_data->SetLinger();
+    m_xfer.DataOpened = true;
+    if (m_xfer.FirstReplyRcvd && m_xfer.StartTime == 0)
+        PostStartSending();
+}
+
+void TCustomFtpCli::TransferFirstReply()
+{
+    Display("< " + m_lastResponse);
+    if (m_statusCode != 150 && m_statusCode != 125) {
+        m_resumeAt = 0;
+        FailTransfer(m_statusCode);
+        return;
+    }
+    m_next = &TCustomFtpCli::TransferFinalReply;
+    if (!m_xfer.Upload) {
+        static const QRegularExpression sizeRe(QStringLiteral("\\((\\d{1,18}) bytes\\)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = sizeRe.match(m_lastResponse);
+        m_xfer.AnnouncedSize = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+        return;
+    }
+    m_xfer.FirstReplyRcvd = true;
+    if (m_passive) {
+        m_data->OnDataSent = [this](TWSocket&, int e) { Guard([&] { SendData(e); }); };
+        SendData(0);
+    } else if (m_xfer.DataOpened && m_xfer.StartTime == 0) {
+        PostStartSending();
+    }
+}
+
+void TCustomFtpCli::TransferFinalReply()
+{
+    Display("< " + m_lastResponse);
+    if (m_statusCode == 226 || m_statusCode == 250 || (!m_xfer.Upload && m_statusCode == 125)) {
+        m_xfer.Ended = true;
+        TransferEndCheck();
+        return;
+    }
+    FailTransfer(m_statusCode, QString(), m_xfer.Upload ? "STOR Failed" : "RETR/LIST/NLST Failed");
+}
+
+void TCustomFtpCli::TransferDataClosed(int error)
+{
+    DeliverPendingLine();
+    ReleaseStream();
+    m_xfer.DataClosed = true;
+    m_xfer.CloseError = quint16(error);
+    if (m_xfer.Upload && !m_xfer.Eof && !m_xfer.Aborted && !m_xfer.Failed) {
+        // The server hung up before it had the whole file.
+        m_xfer.Failed = true;
+        Display("! Data connection closed before the whole file was sent");
+    }
+    TransferEndCheck();
+}
+
+int TCustomFtpCli::TransferEndError()
+{
+    if (m_xfer.Aborted) {
+        SetErrorText("426 Transfer aborted");
+        return 426;
+    }
+    if (m_xfer.Failed) {
+        SetErrorText("426 Transfer failed: local file error");
+        return 426;
+    }
+    return m_xfer.CloseError;
+}
+
+// The transfer ends once the server's final reply and the data
+// connection's close have both come, in either order.
+void TCustomFtpCli::TransferEndCheck()
+{
+    if (!(m_xfer.Ended && m_xfer.DataClosed))
+        return;
+    ShowStatistics();
+    int error = TransferEndError();
+    if (error == 0 && !ReceivedAnnouncedSize())
+        error = 426;
+    m_resumeAt = 0;
+    TriggerRequestDone(error);
+}
+
+// ---------------------------------------------------------------------------
+// Downloads
+
 bool TCustomFtpCli::OpenDownloadStream()
 {
     ReleaseStream();
@@ -1357,140 +1591,17 @@ bool TCustomFtpCli::OpenDownloadStream()
 
 void TCustomFtpCli::DownloadStep(TFtpFct fct)
 {
-    const QString cmd = fct == ftpFctGet ? "RETR" : fct == ftpFctDir ? "LIST" : "NLST";
-    if (!m_sessionOpen) {
-        HandleError(cmd + ": not connected");
+    if (!BeginTransfer(fct))
         return;
-    }
-    if (m_localFileName.isEmpty() && !m_displayFileFlag) {
-        HandleError("LocalFileName empty");
-        return;
-    }
-    const QString line = m_hostFileName.isEmpty() ? cmd : cmd + " " + m_hostFileName;
-    if (!CheckReady() || !CommandSafe(line))
-        return;
-    if (!m_highLevelFlag)
-        m_requestType = fct == ftpFctGet ? ftpGetAsync : fct == ftpFctDir ? ftpDirAsync : ftpLsAsync;
-    m_dataCommand = cmd.toLatin1();
-    m_lastCmd = fct;
-    m_dataStep = true;
-    m_transferEnded = false;
-    m_fileReceived = false;
-    m_announcedSize = -1;
-    m_listingEol = EolUnknown;
-    m_pendingLine.clear();
-    m_skipLineRest = false;
-    m_transferAborted = false;
-    m_transferFailed = false;
-    m_byteCount = 0;
-    m_dataCloseError = 0;
-    m_startTime = 0;
-    m_requestDoneFlag = false;
-    m_requestResult = 0;
-    m_data->OnSessionAvailable = [this](TWSocket&, int e) { Guard([&] { DownloadAccept(e); }); };
-
     if (!m_displayFileFlag && !OpenDownloadStream()) {
-        m_lastResponse = "Unable to open local file " + m_localFileName;
-        m_statusCode = 550;
-        SetErrorMessage();
-        CloseData();
-        TriggerRequestDone(550);
+        FailTransfer(550, "Unable to open local file " + m_localFileName);
         return;
     }
-    if (m_passive) {
-        quint16 port = 0;
-        if (!ParsePasvReply(port)) {
-            m_lastResponse = QString("Unable to establish data connection, error #%1").arg(EINVAL);
-            m_statusCode = 550;
-            SetErrorMessage();
-            Display("! Unusable passive reply: " + m_pasvResponse);
-            CloseData();
-            TriggerRequestDone(550);
-            return;
-        }
-        m_data->SetAddr(m_control->Addr());
-        m_data->SetPort(QString::number(port));
-        m_data->OnSessionConnected = [this](TWSocket&, int e) { Guard([&] { DownloadPassiveConnected(e); }); };
-        m_data->SetLingerOnOff(false);
-        m_data->SetLingerTime(0);
-        try {
-            m_data->Connect();
-        } catch (const ESocketException& e) {
-            m_lastResponse = QString("550 %1: %2").arg(ESocketException::ClassName(), QString::fromStdString(e.what()));
-            m_statusCode = 550;
-            SetErrorMessage();
-            CloseData();
-            TriggerRequestDone(550);
-            return;
-        }
-    }
-    SetState(ftpWaitingResponse);
-    m_next = &TCustomFtpCli::DownloadFirstReply;
-    if (SendOrFail(line) && !m_passive && m_data->HasPendingConnection())
-        DownloadAccept(0); // a server that connects as soon as it gets PORT
-}
-
-void TCustomFtpCli::DownloadFirstReply()
-{
-    Display("< " + m_lastResponse);
-    if (m_statusCode == 150 || m_statusCode == 125) {
-        static const QRegularExpression sizeRe(QStringLiteral("\\((\\d{1,18}) bytes\\)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = sizeRe.match(m_lastResponse);
-        m_announcedSize = m.hasMatch() ? m.captured(1).toLongLong() : -1;
-        m_next = &TCustomFtpCli::DownloadFinalReply;
+    // In passive mode the command goes out while the data connection is
+    // being made.
+    if (m_passive && !ConnectPassiveData())
         return;
-    }
-    SetErrorMessage();
-    m_next = nullptr;
-    CloseData();
-    ReleaseStream();
-    m_resumeAt = 0;
-    TriggerRequestDone(m_statusCode);
-}
-
-void TCustomFtpCli::DownloadFinalReply()
-{
-    Display("< " + m_lastResponse);
-    if (m_statusCode == 125 || m_statusCode == 226 || m_statusCode == 250) {
-        m_transferEnded = true;
-        DownloadEndCheck();
-        return;
-    }
-    SetErrorMessage();
-    ReleaseStream();
-    CloseData();
-    Display("! RETR/LIST/NLST Failed");
-    TriggerRequestDone(m_statusCode);
-}
-
-void TCustomFtpCli::BindDownload()
-{
-    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { DownloadClosed(e); }); };
-    m_data->OnDataAvailable = [this](TWSocket&, int e) { Guard([&] { DataReceive(e); }); };
-    m_startTime = Now();
-}
-
-void TCustomFtpCli::DownloadAccept(int)
-{
-    QTcpSocket* s = nullptr;
-    if (!AcceptFromServer(s))
-        return;
-    m_data->Dup(s);
-    BindDownload();
-}
-
-void TCustomFtpCli::DownloadPassiveConnected(int error)
-{
-    if (error) {
-        m_lastResponse = QString("Unable to establish data connection, error #%1").arg(error);
-        m_statusCode = 550;
-        SetErrorMessage();
-        CloseData();
-        TriggerRequestDone(550);
-        return;
-    }
-    BindDownload();
+    SendTransferCommand();
 }
 
 void TCustomFtpCli::DataReceive(int)
@@ -1523,7 +1634,7 @@ void TCustomFtpCli::DataReceive(int)
                 break;
             }
             const qint64 n = qMin(DataRcvSize, len - taken);
-            m_byteCount += n;
+            m_xfer.ByteCount += n;
             if (m_displayFileFlag)
                 DeliverListing(stage + taken, n);
             taken += n;
@@ -1532,7 +1643,7 @@ void TCustomFtpCli::DataReceive(int)
         // have one by one.
         if (taken > 0 && m_stream && !m_stream->Write(stage, taken)) {
             Display("! Error writing local file");
-            m_transferFailed = true;
+            m_xfer.Failed = true;
             m_data->ShutDown(2);
             return;
         }
@@ -1548,46 +1659,46 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
     if (const void* nul = std::memchr(data, 0, size_t(len)))
         len = static_cast<const char*>(nul) - data;
     const bool listing = m_dataCommand != "RETR";
-    if (m_skipLineRest) {
+    if (m_xfer.SkipLineRest) {
         // Both line-end styles end in LF: the overlong line ends there.
         const void* lf = std::memchr(data, '\n', size_t(len));
         if (!lf)
             return;
-        m_skipLineRest = false;
+        m_xfer.SkipLineRest = false;
         const qint64 used = static_cast<const char*>(lf) - data + 1;
         data += used;
         len -= used;
     }
-    const qsizetype before = m_pendingLine.size();
-    m_pendingLine.append(data, len);
+    const qsizetype before = m_xfer.PendingLine.size();
+    m_xfer.PendingLine.append(data, len);
     // A listing ends its lines the way its first line ends: CR LF, or LF
     // alone. In a CR LF listing a bare LF is part of a name, not a line end.
     // A file shown as text is split at CR LF only.
-    if (m_listingEol == EolUnknown) {
+    if (m_xfer.ListingEol == EolUnknown) {
         if (m_dataCommand == "RETR") {
-            m_listingEol = EolCrLf;
+            m_xfer.ListingEol = EolCrLf;
         } else {
-            const qsizetype lf = m_pendingLine.indexOf('\n', before);
+            const qsizetype lf = m_xfer.PendingLine.indexOf('\n', before);
             if (lf >= 0)
-                m_listingEol = (lf > 0 && m_pendingLine.at(lf - 1) == '\r') ? EolCrLf : EolLf;
+                m_xfer.ListingEol = (lf > 0 && m_xfer.PendingLine.at(lf - 1) == '\r') ? EolCrLf : EolLf;
         }
     }
-    if (m_listingEol == EolUnknown) {
+    if (m_xfer.ListingEol == EolUnknown) {
         LimitPendingLine(listing);
         return;
     }
-    const QByteArray eol = m_listingEol == EolLf ? QByteArray("\n") : QByteArray("\r\n");
+    const QByteArray eol = m_xfer.ListingEol == EolLf ? QByteArray("\n") : QByteArray("\r\n");
     qsizetype start = 0;
-    qsizetype p = m_pendingLine.indexOf(eol, qMax<qsizetype>(0, before - (eol.size() - 1)));
+    qsizetype p = m_xfer.PendingLine.indexOf(eol, qMax<qsizetype>(0, before - (eol.size() - 1)));
     while (p >= 0) {
-        QString line = NameCodec::Decode(m_pendingLine.constData() + start, p - start);
+        QString line = NameCodec::Decode(m_xfer.PendingLine.constData() + start, p - start);
         start = p + eol.size();
         if (OnDisplayFile)
             OnDisplayFile(*this, line);
-        p = m_pendingLine.indexOf(eol, start);
+        p = m_xfer.PendingLine.indexOf(eol, start);
     }
     if (start > 0)
-        m_pendingLine.remove(0, start);
+        m_xfer.PendingLine.remove(0, start);
     LimitPendingLine(listing);
 }
 
@@ -1597,13 +1708,13 @@ void TCustomFtpCli::DeliverListing(const char* data, qint64 len)
 // lines whole (the viewer holds the file anyway).
 void TCustomFtpCli::LimitPendingLine(bool listing)
 {
-    if (!listing || m_pendingLine.size() <= MaxListingLine)
+    if (!listing || m_xfer.PendingLine.size() <= MaxListingLine)
         return;
-    const QByteArray head = m_pendingLine.left(MaxListingLine);
-    const qsizetype lf = m_pendingLine.indexOf('\n', MaxListingLine);
-    const QByteArray rest = lf >= 0 ? m_pendingLine.mid(lf + 1) : QByteArray();
-    m_pendingLine.clear();
-    m_skipLineRest = lf < 0;
+    const QByteArray head = m_xfer.PendingLine.left(MaxListingLine);
+    const qsizetype lf = m_xfer.PendingLine.indexOf('\n', MaxListingLine);
+    const QByteArray rest = lf >= 0 ? m_xfer.PendingLine.mid(lf + 1) : QByteArray();
+    m_xfer.PendingLine.clear();
+    m_xfer.SkipLineRest = lf < 0;
     Display(QString("! Listing line longer than %1 bytes: the rest of it was dropped").arg(MaxListingLine));
     QString line = NameCodec::Decode(head);
     if (OnDisplayFile)
@@ -1616,8 +1727,8 @@ void TCustomFtpCli::LimitPendingLine(bool listing)
 // came to its end.
 void TCustomFtpCli::DeliverPendingLine()
 {
-    QByteArray tail = std::exchange(m_pendingLine, QByteArray());
-    if (tail.isEmpty() || !m_displayFileFlag || m_transferAborted || m_transferFailed)
+    QByteArray tail = std::exchange(m_xfer.PendingLine, QByteArray());
+    if (tail.isEmpty() || !m_displayFileFlag || m_xfer.Aborted || m_xfer.Failed)
         return;
     if (m_dataCommand != "RETR" && tail.endsWith('\r'))
         tail.chop(1);
@@ -1626,230 +1737,59 @@ void TCustomFtpCli::DeliverPendingLine()
         OnDisplayFile(*this, line);
 }
 
-void TCustomFtpCli::DownloadClosed(int error)
-{
-    DeliverPendingLine();
-    ReleaseStream();
-    m_fileReceived = true;
-    m_dataCloseError = quint16(error);
-    DownloadEndCheck();
-}
-
-int TCustomFtpCli::TransferEndError()
-{
-    if (m_transferAborted) {
-        SetErrorText("426 Transfer aborted");
-        return 426;
-    }
-    if (m_transferFailed) {
-        SetErrorText("426 Transfer failed: local file error");
-        return 426;
-    }
-    return m_dataCloseError;
-}
-
 // A server that named the size in its opening reply and then sent another
 // number of bytes has cut the transfer short (or sent something else): the
 // data connection's close alone cannot tell. A server may add CRs in ASCII
 // type, so there only fewer bytes count as short.
 bool TCustomFtpCli::ReceivedAnnouncedSize()
 {
-    if (m_announcedSize < 0 || m_dataCommand != "RETR")
+    if (m_xfer.AnnouncedSize < 0 || m_dataCommand != "RETR")
         return true;
     const qint64 from = m_resumeAt > 0 ? m_resumeAt : 0;
     // Servers name either the whole file or what is left of it after REST.
-    if (m_byteCount == m_announcedSize || m_byteCount + from == m_announcedSize)
+    if (m_xfer.ByteCount == m_xfer.AnnouncedSize || m_xfer.ByteCount + from == m_xfer.AnnouncedSize)
         return true;
-    if (m_type == 'A' && m_byteCount + from > m_announcedSize)
+    if (m_type == 'A' && m_xfer.ByteCount + from > m_xfer.AnnouncedSize)
         return true;
     const QString text = QString("426 Transfer incomplete: %1 of %2 bytes received")
-                             .arg(m_byteCount + from)
-                             .arg(m_announcedSize);
+                             .arg(m_xfer.ByteCount + from)
+                             .arg(m_xfer.AnnouncedSize);
     Display("! " + text.mid(4));
     SetErrorText(text);
     return false;
 }
 
-void TCustomFtpCli::DownloadEndCheck()
-{
-    if (!(m_transferEnded && m_fileReceived))
-        return;
-    ShowStatistics();
-    int error = TransferEndError();
-    if (error == 0 && !ReceivedAnnouncedSize())
-        error = 426;
-    m_resumeAt = 0;
-    TriggerRequestDone(error);
-}
+// ---------------------------------------------------------------------------
+// Uploads
 
 void TCustomFtpCli::UploadStep(bool append)
 {
-    const QString cmd = append ? "APPE" : "STOR";
-    if (!m_sessionOpen) {
-        HandleError("STOR/APPE: not connected");
+    if (!BeginTransfer(append ? ftpFctAppend : ftpFctPut))
         return;
-    }
-    if (m_localFileName.isEmpty()) {
-        HandleError("LocalFileName empty");
-        return;
-    }
-    const QString line = cmd + " " + m_hostFileName;
-    if (!CheckReady() || !CommandSafe(line))
-        return;
-    if (!m_highLevelFlag)
-        m_requestType = append ? ftpAppendAsync : ftpPutAsync;
     m_append = append;
-    m_dataCommand = cmd.toLatin1();
-    m_lastCmd = append ? ftpFctAppend : ftpFctPut;
-    m_dataStep = true;
-    m_transferEnded = false;
-    m_dataClosed = false;
-    m_eof = false;
-    m_storAnswerRcvd = false;
-    m_dataSessionOpened = false;
-    m_transferAborted = false;
-    m_transferFailed = false;
-    m_startTime = 0;
-    m_byteCount = 0;
-    m_dataCloseError = 0;
-    m_requestDoneFlag = false;
-    m_requestResult = 0;
-
     bool cancel = false;
     if (OnReadyToTransmit)
         OnReadyToTransmit(*this, cancel);
     if (cancel) {
         const QString text = "426 Transmit cancelled by application";
-        SetErrorText(text);
-        m_statusCode = 426;
-        Display("! " + text);
-        TriggerRequestDone(426);
+        FailTransfer(426, text, text);
         return;
     }
-    m_data->OnSessionAvailable = [this](TWSocket&, int e) { Guard([&] { UploadAccept(e); }); };
     ReleaseStream();
     TLocalStream* st = TLocalStream::OpenRead(m_localFileName, m_resumeAt > 0 ? m_resumeAt : 0,
                                               LockFor(m_shareMode, false));
     if (!st) {
-        m_lastResponse = "426 Unable to open local file " + m_localFileName;
-        m_statusCode = 426;
-        SetErrorMessage();
-        Display("! " + m_lastResponse);
-        CloseData();
-        TriggerRequestDone(426);
+        const QString text = "426 Unable to open local file " + m_localFileName;
+        FailTransfer(426, text, text);
         return;
     }
     m_stream.reset(st);
     m_streamWriting = false;
-    m_eof = false;
-
-    if (m_passive) {
-        quint16 port = 0;
-        if (!ParsePasvReply(port)) {
-            m_lastResponse = QString("426 Unable to establish data connection, error #%1").arg(EINVAL);
-            m_statusCode = 426;
-            SetErrorMessage();
-            Display("! Unusable passive reply: " + m_pasvResponse);
-            CloseData();
-            TriggerRequestDone(426);
-            return;
-        }
-        m_data->SetAddr(m_control->Addr());
-        m_data->SetPort(QString::number(port));
-        m_data->OnSessionConnected = [this](TWSocket&, int e) { Guard([&] { UploadPassiveConnected(e); }); };
-        m_data->SetLingerOnOff(false);
-        m_data->SetLingerTime(0);
-        try {
-            m_data->Connect();
-        } catch (const ESocketException& e) {
-            m_lastResponse = QString("426 %1: %2").arg(ESocketException::ClassName(), QString::fromStdString(e.what()));
-            m_statusCode = 426;
-            SetErrorMessage();
-            CloseData();
-            TriggerRequestDone(426);
-        }
-        return;
-    }
-    SetState(ftpWaitingResponse);
-    m_next = &TCustomFtpCli::UploadFirstReply;
-    if (SendOrFail(line) && m_data->HasPendingConnection())
-        UploadAccept(0); // a server that connects as soon as it gets PORT
-}
-
-void TCustomFtpCli::BindUpload()
-{
-    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { UploadClosed(e); }); };
-    m_data->OnDataSent = [this](TWSocket&, int e) { Guard([&] { SendData(e); }); };
-}
-
-void TCustomFtpCli::UploadAccept(int)
-{
-    QTcpSocket* s = nullptr;
-    if (!AcceptFromServer(s))
-        return;
-    m_data->Dup(s);
-    BindUpload();
-    m_data->OnDataAvailable = [this](TWSocket& sock, int) {
-        char junk[DataRcvSize];
-        while (sock.RcvdCount() > 0 && sock.Receive(junk, DataRcvSize) > 0) {
-        }
-    };
-    if (m_data->SendBufferSize() < 0) {
-        m_transferFailed = true;
-        CloseData();
-        SetErrorText("426 winsock.getsockopt(SO_SNDBUF) failed");
-        TriggerRequestDone(426);
-        HandleError("winsock.getsockopt(SO_SNDBUF) failed");
-        return;
-    }
-    m_data->SetLingerOnOff(true);
-    m_data->SetLingerTime(10);
-    m_data->SetLinger();
-    m_dataSessionOpened = true;
-    if (m_storAnswerRcvd && m_startTime == 0)
-        PostStartSending();
-}
-
-void TCustomFtpCli::UploadPassiveConnected(int error)
-{
-    if (error) {
-        m_lastResponse = QString("Unable to establish data connection, error #%1").arg(error);
-        m_statusCode = 550;
-        SetErrorMessage();
-        CloseData();
-        TriggerRequestDone(550);
-        return;
-    }
-    m_data->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { UploadClosed(e); }); };
-    m_data->OnDataAvailable = nullptr;
-    m_data->OnDataSent = nullptr;
-    m_dataSessionOpened = true;
-    m_startTime = Now();
-    SetState(ftpWaitingResponse);
-    m_next = &TCustomFtpCli::UploadFirstReply;
-    SendOrFail(QString::fromLatin1(m_dataCommand) + " " + m_hostFileName);
-}
-
-void TCustomFtpCli::UploadFirstReply()
-{
-    Display("< " + m_lastResponse);
-    if (m_statusCode == 150 || m_statusCode == 125) {
-        m_storAnswerRcvd = true;
-        m_next = &TCustomFtpCli::UploadFinalReply;
-        if (m_passive) {
-            m_data->OnDataSent = [this](TWSocket&, int e) { Guard([&] { SendData(e); }); };
-            SendData(0);
-        } else if (m_dataSessionOpened && m_startTime == 0) {
-            PostStartSending();
-        }
-        return;
-    }
-    SetErrorMessage();
-    m_next = nullptr;
-    CloseData();
-    ReleaseStream();
-    m_resumeAt = 0;
-    TriggerRequestDone(m_statusCode);
+    // In passive mode the command goes out once the data connection is up.
+    if (m_passive)
+        ConnectPassiveData();
+    else
+        SendTransferCommand();
 }
 
 void TCustomFtpCli::PostStartSending()
@@ -1860,9 +1800,9 @@ void TCustomFtpCli::PostStartSending()
 
 void TCustomFtpCli::StartSending()
 {
-    if (!m_dataStep || m_startTime != 0)
+    if (!m_dataStep || m_xfer.StartTime != 0)
         return;
-    m_startTime = Now();
+    m_xfer.StartTime = Now();
     SendData(0);
 }
 
@@ -1872,7 +1812,7 @@ void TCustomFtpCli::SendData(int error)
         return;
     if (error) {
         Display(QString("! Error #%1 sending data").arg(error));
-        m_transferFailed = true;
+        m_xfer.Failed = true;
         m_data->Abort();
         return;
     }
@@ -1886,12 +1826,12 @@ void TCustomFtpCli::SendData(int error)
     if (m_sendStage.size() != size_t(StageSize))
         m_sendStage.assign(size_t(StageSize), 0);
     char* stage = m_sendStage.data();
-    while (m_stream && !m_eof && m_storAnswerRcvd && m_dataSessionOpened && m_data->State() == wsConnected
+    while (m_stream && !m_xfer.Eof && m_xfer.FirstReplyRcvd && m_xfer.DataOpened && m_data->State() == wsConnected
            && m_data->BufferedBytes() == 0) {
         const qint64 got = m_stream->Read(stage, StageSize);
         if (got < 0) {
             Display("! Error reading file");
-            m_transferFailed = true;
+            m_xfer.Failed = true;
             m_inSend = false;
             m_data->Abort();
             return;
@@ -1904,11 +1844,11 @@ void TCustomFtpCli::SendData(int error)
                 return;
             }
             const qint64 n = qMin(DataSendSize, got - used);
-            m_byteCount += n;
+            m_xfer.ByteCount += n;
             used += n;
         } while (used < got);
         if (got == 0) {
-            m_eof = true;
+            m_xfer.Eof = true;
             m_inSend = false;
             m_data->Close();
             return;
@@ -1916,43 +1856,6 @@ void TCustomFtpCli::SendData(int error)
         m_data->Send(stage, got);
     }
     m_inSend = false;
-}
-
-void TCustomFtpCli::UploadClosed(int error)
-{
-    ReleaseStream();
-    m_dataClosed = true;
-    m_dataCloseError = quint16(error);
-    if (!m_eof && !m_transferAborted && !m_transferFailed) {
-        // The server hung up before it had the whole file.
-        m_transferFailed = true;
-        Display("! Data connection closed before the whole file was sent");
-    }
-    UploadEndCheck();
-}
-
-void TCustomFtpCli::UploadFinalReply()
-{
-    Display("< " + m_lastResponse);
-    if (m_statusCode == 226 || m_statusCode == 250) {
-        m_transferEnded = true;
-        UploadEndCheck();
-        return;
-    }
-    SetErrorMessage();
-    ReleaseStream();
-    CloseData();
-    Display("! STOR Failed");
-    TriggerRequestDone(m_statusCode);
-}
-
-void TCustomFtpCli::UploadEndCheck()
-{
-    if (!(m_transferEnded && m_dataClosed))
-        return;
-    ShowStatistics();
-    m_resumeAt = 0;
-    TriggerRequestDone(TransferEndError());
 }
 
 bool TCustomFtpCli::ProgressCheck()
@@ -1967,7 +1870,7 @@ bool TCustomFtpCli::ProgressAsksAbort()
 {
     bool abort = false;
     if (OnProgress)
-        OnProgress(*this, m_byteCount + (m_resumeAt > 0 ? m_resumeAt : 0), abort);
+        OnProgress(*this, m_xfer.ByteCount + (m_resumeAt > 0 ? m_resumeAt : 0), abort);
     ProgressDeadline();
     return abort;
 }
@@ -1975,17 +1878,17 @@ bool TCustomFtpCli::ProgressAsksAbort()
 void TCustomFtpCli::AbortForProgress()
 {
     Display("! Abort requested");
-    m_transferAborted = true;
+    m_xfer.Aborted = true;
     m_data->Abort();
 }
 
 void TCustomFtpCli::ShowStatistics()
 {
-    m_stopTime = Now();
-    const qint64 ms = m_startTime == 0 ? 0 : m_stopTime - m_startTime;
-    QString line = QString("! %1 bytes received/sent in %2 seconds").arg(m_byteCount).arg(ms / 1000);
+    const qint64 stopTime = Now();
+    const qint64 ms = m_xfer.StartTime == 0 ? 0 : stopTime - m_xfer.StartTime;
+    QString line = QString("! %1 bytes received/sent in %2 seconds").arg(m_xfer.ByteCount).arg(ms / 1000);
     if (ms != 0) {
-        const qint64 rate = m_byteCount < 32768 ? m_byteCount * 1000 / ms : (m_byteCount / ms) * 1000;
+        const qint64 rate = m_xfer.ByteCount < 32768 ? m_xfer.ByteCount * 1000 / ms : (m_xfer.ByteCount / ms) * 1000;
         line += QString(" (%1 Bytes/sec)").arg(rate);
     }
     Display(line);

@@ -151,7 +151,7 @@ public:
     qint64 ResumeAt() const { return m_resumeAt; }
     void SetResumeAt(qint64 v) { m_resumeAt = v; }
     TFtpRequest RequestType() const { return m_requestType; }
-    qint64 ByteCount() const { return m_byteCount; }
+    qint64 ByteCount() const { return m_xfer.ByteCount; }
 
     // Events.
     std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnError;
@@ -296,33 +296,33 @@ private:
     void ReleaseStream();
     bool ParsePasvReply(quint16& port) const;
     bool AcceptFromServer(QTcpSocket*& accepted);
+    // Transfers: what downloads and uploads share.
+    bool BeginTransfer(TFtpFct fct);
+    void FailTransfer(int code, const QString& ownReply = QString(), const QString& note = QString());
+    bool ConnectPassiveData();
+    void SendTransferCommand();
+    void DataAccept(int error);
+    void PassiveDataConnected(int error);
+    void DataConnectionUp(bool accepted);
+    void TransferFirstReply();
+    void TransferFinalReply();
+    void TransferDataClosed(int error);
+    int TransferEndError();
+    void TransferEndCheck();
+    // Downloads.
     bool OpenDownloadStream();
     void DownloadStep(TFtpFct fct);
-    void DownloadFirstReply();
-    void DownloadFinalReply();
-    void BindDownload();
-    void DownloadAccept(int error);
-    void DownloadPassiveConnected(int error);
     void DataReceive(int error);
     void DeliverListing(const char* data, qint64 len);
     void DeliverPendingLine();
     void LimitPendingLine(bool listing);
     static constexpr qsizetype MaxListingLine = 64 * 1024;
     bool ReceivedAnnouncedSize();
-    void DownloadClosed(int error);
-    int TransferEndError();
-    void DownloadEndCheck();
+    // Uploads.
     void UploadStep(bool append);
-    void BindUpload();
-    void UploadAccept(int error);
-    void UploadPassiveConnected(int error);
-    void UploadFirstReply();
     void PostStartSending();
     void StartSending();
     void SendData(int error);
-    void UploadClosed(int error);
-    void UploadFinalReply();
-    void UploadEndCheck();
     bool ProgressCheck();
     bool ProgressAsksAbort();
     void AbortForProgress();
@@ -354,7 +354,6 @@ private:
     bool m_passive = false;
     qint64 m_resumeAt = 0;
     TFtpRequest m_requestType = ftpNone;
-    qint64 m_byteCount = 0;
 
     // Connections.
     TWSocket* m_control = nullptr;
@@ -394,24 +393,32 @@ private:
     bool m_dataStep = false;
     std::unique_ptr<TLocalStream> m_stream;
     bool m_streamWriting = false;
-    qint64 m_startTime = 0;
-    qint64 m_stopTime = 0;
-    bool m_transferEnded = false;
-    bool m_fileReceived = false;
-    bool m_dataClosed = false;
-    bool m_eof = false;
-    bool m_storAnswerRcvd = false;
-    bool m_dataSessionOpened = false;
-    bool m_transferAborted = false;
-    bool m_transferFailed = false;
     bool m_inSend = false;
-    quint16 m_dataCloseError = 0;
-    qint64 m_announcedSize = -1; // "(N bytes)" in the reply that opened a download
-    QByteArray m_pendingLine;
-    bool m_skipLineRest = false; // the rest of an overlong listing line is being dropped
     std::vector<char> m_sendStage; // the upload's read-and-send buffer
     std::vector<char> m_recvStage; // the download's receive-and-write buffer
-    enum { EolUnknown, EolCrLf, EolLf } m_listingEol = EolUnknown;
+    enum TListingEol { EolUnknown, EolCrLf, EolLf };
+    // The state of one transfer, set back as a whole when a transfer starts.
+    struct TTransfer {
+        bool Upload = false;
+        QString CommandLine; // RETR/LIST/NLST/STOR/APPE with its argument
+        qint64 StartTime = 0;
+        qint64 ByteCount = 0;
+        bool Ended = false;      // the server's final reply has come
+        bool DataClosed = false; // the data connection has closed
+        bool Aborted = false;
+        bool Failed = false;
+        quint16 CloseError = 0;
+        // Uploads.
+        bool DataOpened = false;     // the data connection is up
+        bool FirstReplyRcvd = false; // 150 or 125 has come: sending may start
+        bool Eof = false;            // the whole file has gone out
+        // Downloads.
+        qint64 AnnouncedSize = -1; // "(N bytes)" in the reply that opened a download
+        QByteArray PendingLine;
+        bool SkipLineRest = false; // the rest of an overlong listing line is being dropped
+        TListingEol ListingEol = EolUnknown;
+    };
+    TTransfer m_xfer;
 };
 
 class TFtpClient : public TCustomFtpCli {

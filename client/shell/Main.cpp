@@ -881,6 +881,12 @@ void TFTPMainForm::CreateStatusBar()
         sb->addPermanentWidget(m_statusPanels[i], i == 0 ? 1 : 0);
     }
     m_statusPanels[2]->setText("Ruz IVE Darezi");
+    // The state panel changes several times per file of a transfer: at a
+    // fixed size, a new text is only painted and never lays out the bar and
+    // the window again.
+    const QFontMetrics fm = m_statusPanels[1]->fontMetrics();
+    m_statusPanels[1]->setFixedSize(qMax(qRound(widths[1] * FontScale()), fm.horizontalAdvance("Waiting response") + 8),
+                                    m_statusPanels[1]->sizeHint().height());
     // The hint of the control under the mouse goes to the first panel (see
     // event()); a message shown on the bar itself goes there too. The bar's
     // own message area stays empty: clearing it announces an empty message,
@@ -999,8 +1005,18 @@ void TFTPMainForm::WireActions()
     connect(m_serverIcons, &QListView::doubleClicked, this, [this] { ServerFileListDblClick(); });
     connect(m_serverReport->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { ServerFileListColumnClick(c); });
-    connect(m_serverReport->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateServerStatusBar(); });
+    connect(m_serverReport->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_serverStatusStale = true;
+        UpdateServerStatusBar();
+    });
+    // Any change of the rows makes the panels' counts stale.
+    const auto stale = [this] { m_serverStatusStale = true; };
+    connect(m_serverFiles, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(m_serverFiles, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(m_serverFiles, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(m_serverFiles, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(m_serverFiles, &QAbstractItemModel::modelReset, this, stale);
+    connect(m_serverFiles, &QAbstractItemModel::dataChanged, this, stale);
     m_serverReport->installEventFilter(this);
     m_serverIcons->installEventFilter(this);
     // Enter in the path box goes to the folder typed there. The keys reach
@@ -1240,20 +1256,30 @@ void TFTPMainForm::SelectRemoteRows(const QList<int>& rows)
 
 void TFTPMainForm::UpdateServerStatusBar()
 {
-    const QList<int> rows = SelectedRemoteRows();
-    const QStringList panels = RemoteListModel::StatusPanels(*m_serverFiles, rows);
-    for (int i = 0; i < 3; ++i)
-        m_serverStatus[i]->setText(panels.value(i));
+    // Every finished request lands here (a dozen per file of a transfer);
+    // the panels are counted again only when the list or the selection
+    // changed since, not over every selected row each time.
+    if (m_serverStatusStale) {
+        const QList<int> rows = SelectedRemoteRows();
+        const QStringList panels = RemoteListModel::StatusPanels(*m_serverFiles, rows);
+        for (int i = 0; i < 3; ++i)
+            m_serverStatus[i]->setText(panels.value(i));
+        m_selectedRemoteCount = rows.size();
+        m_serverStatusStale = false;
+    }
+    // Each command is set once to its final state: switching it on and off
+    // again would lay out and paint its toolbar every time.
+    const qsizetype selected = m_selectedRemoteCount;
     const bool open = m_ftp->Connected();
-    for (const char* n : SelectionCommands)
-        Action(n)->setEnabled(open);
-    if (rows.size() > 1) {
-        for (const char* n : {"DecompressAction", "RenameAction", "ViewAction", "EditHTMLAction", "ExecuteAction"})
-            Action(n)->setEnabled(false);
-    } else if (rows.isEmpty()) {
-        for (const char* n : SelectionCommands)
-            if (QString(n) != "ScheduleDeleteAction")
-                Action(n)->setEnabled(false);
+    static const QStringList singleItemCommands = {"DecompressAction", "RenameAction", "ViewAction",
+                                                   "EditHTMLAction", "ExecuteAction"};
+    for (const char* n : SelectionCommands) {
+        bool on = open;
+        if (selected > 1 && singleItemCommands.contains(QLatin1String(n)))
+            on = false;
+        else if (selected == 0 && QLatin1String(n) != QLatin1String("ScheduleDeleteAction"))
+            on = false;
+        Action(n)->setEnabled(on);
     }
 }
 
@@ -2277,8 +2303,10 @@ void TFTPMainForm::BeginLocalTransfer()
     if (m_localTransfers++ > 0)
         return;
     m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
-    // The windows are painted ten times a second while the transfer runs, not
-    // after every request and every bar step of every file.
+    // The status window and the status bar, whose texts change with every
+    // file and request, are painted ten times a second while the transfer
+    // runs, not after every request and bar step. The rest of the window
+    // changes little meanwhile and paints only what changed, as always.
     for (QWidget* w : PaintedDuringTransfer())
         w->setUpdatesEnabled(false);
     m_paintTimer->start();
@@ -2286,7 +2314,7 @@ void TFTPMainForm::BeginLocalTransfer()
 
 QList<QWidget*> TFTPMainForm::PaintedDuringTransfer() const
 {
-    return {centralWidget(), statusBar(), m_statusForm};
+    return {statusBar(), m_statusForm};
 }
 
 void TFTPMainForm::PaintDuringTransfer()

@@ -277,6 +277,8 @@ private:
     bool m_closedOnce = false;
     bool m_updatingPathBox = false;
     bool m_clearingHint = false;
+    bool m_serverStatusStale = true;
+    qsizetype m_selectedRemoteCount = 0;
 
     // remote file operations, permissions, custom commands
     TRemoteFileOps* m_remoteOps = nullptr;

@@ -118,6 +118,12 @@ TStatusForm::TStatusForm(ISessionHost& host, QWidget* mainWindow)
     top->addStretch(1);
     top->addLayout(buttons);
     setFixedSize(480, 325);
+    // Every file changes the labels; in a window of fixed size they keep the
+    // places the layout gives them now, so a new text is only painted and
+    // never lays the window out again.
+    top->activate();
+    for (QLabel* l : {m_copyLabel, m_toLabel, m_nawLabel, m_sizeLabel, m_speedLabel, m_timeLabel})
+        l->setFixedSize(l->size());
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName("Timer1");

@@ -264,3 +264,52 @@ TEST_F(TransferFlowTest, MoveToServerAndMoveFromServer)
     EXPECT_QEQ(Names(), QStringList{"c.txt"});
     EXPECT_EQ(Prompt.Unanswered(), 0);
 }
+
+// A folder of many files goes up and down without laying the window out
+// again for every file: the commands keep their state between requests and
+// the changing texts sit in panels of fixed size.
+TEST_F(TransferFlowTest, ManyFilesDoNotLayOutTheWindowPerFile)
+{
+    struct LayoutCounter : QObject {
+        int Count = 0;
+        QStringList Who;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::LayoutRequest) {
+                ++Count;
+                Who << QString(o->metaObject()->className()) + "/" + o->objectName();
+            }
+            return false;
+        }
+    };
+    constexpr int files = 100;
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir src, dst;
+    for (int i = 0; i < files; ++i)
+        Put(src.path() + QString("/f%1.bin").arg(i, 3, 10, QChar('0')), RandomBytes(1000 + i, i));
+    OpenWindow();
+    QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    A("BinaryAction")->trigger();
+    SelectAllLocal(src.path(), files);
+    PumpUntil([] { return false; }, 200);
+
+    LayoutCounter counter;
+    qApp->installEventFilter(&counter);
+    Prompt.AnswerDialog(true);
+    A("UploadFilesAction")->trigger();
+    const int upload = std::exchange(counter.Count, 0);
+    counter.Who.clear();
+    W().SetLocalFolder(dst.path());
+    A("SelectAllServerAction")->trigger();
+    Prompt.AnswerDialog(true);
+    A("DownloadAction")->trigger();
+    const int download = counter.Count;
+    qApp->removeEventFilter(&counter);
+
+    EXPECT_EQ(S(TreeList(dst.path())), S(TreeList(src.path())));
+    // A command lays out what it opens and closes a few dozen times in all.
+    EXPECT_LT(upload, files / 2);
+    EXPECT_LT(download, files / 2) << S(counter.Who.join(' '));
+}
