@@ -6,7 +6,8 @@
 #   start_vsftpd DIR     DIR: an empty folder for the root, the config and the log
 #
 # Sets VS_PORT and VS_PID on success (the caller stops VS_PID), returns 1 with
-# the reason on stderr otherwise. Needs port_open and free_port.
+# the reason on stderr otherwise. Needs port_open and free_port. VS_EXTRA_CONF,
+# when set, is appended to the config (TLS settings, for instance).
 
 VSFTPD=/usr/sbin/vsftpd
 
@@ -73,6 +74,7 @@ connect_from_port_20=NO
 xferlog_enable=NO
 syslog_enable=NO
 use_sendfile=YES
+${VS_EXTRA_CONF:-}
 EOF
     # vsftpd takes its config only from a file owned by root.
     chmod 0600 "$dir/vsftpd.conf"

@@ -7,6 +7,8 @@
 //     --active              PORT instead of PASV
 //     --ascii               TYPE A instead of TYPE I
 //     --verbose             the protocol log on stderr
+//     --tls explicit|implicit   FTP over TLS (AUTH TLS, or TLS from the first byte)
+//     --cafile F            trust the server's certificate when it is the one in F (PEM)
 //
 // The session: connect, USER, PASS, [CWD], TYPE, PASV or PORT, RETR or STOR,
 // QUIT. The progress handler does what the status window does per block: it
@@ -18,6 +20,8 @@
 #include "Ftpcli.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
 #include <QStringList>
 
 #include <cstdio>
@@ -28,7 +32,8 @@ int Usage(const char* why)
 {
     std::fprintf(stderr, "ftp_session: %s\n"
                          "usage: ftp_session [--host H] [--port P] [--user U] [--pass W] [--cwd DIR]\n"
-                         "                   [--active] [--ascii] [--verbose] get|put REMOTE LOCAL\n",
+                         "                   [--active] [--ascii] [--verbose] [--tls explicit|implicit]\n"
+                         "                   [--cafile F] get|put REMOTE LOCAL\n",
                  why);
     return 2;
 }
@@ -40,6 +45,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString host = "127.0.0.1", port = "21", user = "anonymous", pass = "guest@", cwd;
+    QString tls, cafile;
     bool active = false, ascii = false, verbose = false;
     QStringList rest;
     while (!args.isEmpty()) {
@@ -67,6 +73,10 @@ int main(int argc, char** argv)
             ascii = true;
         else if (a == "--verbose")
             verbose = true;
+        else if (a == "--tls")
+            ok = value(tls) && (tls == "explicit" || tls == "implicit");
+        else if (a == "--cafile")
+            ok = value(cafile);
         else if (a.startsWith("--"))
             return Usage("unknown option");
         else
@@ -89,6 +99,19 @@ int main(int argc, char** argv)
     ftp.SetBinary(!ascii);
     ftp.SetHostFileName(rest[1]);
     ftp.SetLocalFileName(rest[2]);
+    if (!tls.isEmpty())
+        ftp.SetTlsMode(tls == "implicit" ? ftpTlsImplicit : ftpTlsExplicit);
+    QSslCertificate trusted;
+    if (!cafile.isEmpty()) {
+        QFile f(cafile);
+        if (!f.open(QIODevice::ReadOnly))
+            return Usage("cannot read the --cafile");
+        trusted = QSslCertificate(&f, QSsl::Pem);
+    }
+    // The system's trust store first; past it, only the given certificate.
+    ftp.OnVerifyCertificate = [&](TCustomFtpCli&, const QSslCertificate& cert, const QString&, bool& accept) {
+        accept = !trusted.isNull() && cert == trusted;
+    };
 
     // What the status window does with each progress event.
     qint64 shown = 0;

@@ -64,6 +64,8 @@ def main():
     ap.add_argument("--pairs", type=int, default=7)
     ap.add_argument("--only", choices=["get", "put"])
     ap.add_argument("--active", action="store_true")
+    ap.add_argument("--tls", action="store_true", help="explicit FTP over TLS, required (needs --cacert)")
+    ap.add_argument("--cacert", help="the server's certificate (PEM)")
     ap.add_argument("--quiet-wait", type=float, default=30, help="seconds to wait for a quiet machine (0: never)")
     a = ap.parse_args()
 
@@ -83,6 +85,9 @@ def main():
     curl = ["curl", "-s", "-S", "-u", f"{a.user}:{a.password}"] + (["-P", "127.0.0.1"] if a.active else [])
     ours = [a.ours, "--port", a.port, "--user", a.user, "--pass", a.password, "--cwd", "/" + a.remote_dir] + (
         ["--active"] if a.active else [])
+    if a.tls:
+        curl += ["--ssl-reqd", "--cacert", a.cacert]
+        ours += ["--tls", "explicit", "--cafile", a.cacert]
 
     def command(client, direction):
         if direction == "get":
@@ -96,7 +101,7 @@ def main():
         return ours + ["put", f"put-{client}.bin", src], remote, src
 
     directions = [a.only] if a.only else ["get", "put"]
-    mode = "active" if a.active else "passive"
+    mode = ("active" if a.active else "passive") + (", TLS" if a.tls else "")
     failed = False
     for direction in directions:
         print(f"\n{direction}, {mode}, {a.size_mib} MiB, files in {a.work}", flush=True)

@@ -9,6 +9,10 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -56,6 +60,13 @@ TCustomFtpCli::TCustomFtpCli(QObject* parent)
     m_control->OnDataAvailable = [this](TWSocket&, int e) { Guard([&] { ControlDataAvailable(e); }); };
     m_control->OnSessionClosed = [this](TWSocket&, int e) { Guard([&] { ControlSessionClosed(e); }); };
     m_control->OnDnsLookupDone = [this](TWSocket&, int e) { Guard([&] { ControlDnsLookupDone(e); }); };
+    m_control->OnTlsDone = [this](TWSocket&, int e) { Guard([&] { ControlTlsDone(e); }); };
+    m_control->OnSslErrors = [this](TWSocket& s, const QList<QSslError>& errors, bool& ignore) {
+        Guard([&] { ControlCertificate(s, errors, ignore); });
+    };
+    m_data->OnSslErrors = [this](TWSocket& s, const QList<QSslError>&, bool& ignore) {
+        Guard([&] { DataCertificate(s, ignore); });
+    };
     m_okCodes.fill(0);
 }
 
@@ -618,6 +629,10 @@ void TCustomFtpCli::ControlSessionConnected(int error)
 {
     if (error) {
         m_lastResponse = QString("500 %1 (Winsock error #%2)").arg(SocketErrorDesc(error)).arg(error);
+        if (error == SockErr::TlsFailed) {
+            m_lastResponse = "500 TLS negotiation failed: " + m_control->TlsErrorText();
+            Display("! " + m_lastResponse.mid(4));
+        }
         m_statusCode = 500;
         m_requestResult = 500;
         SetErrorMessage();
@@ -773,11 +788,15 @@ void TCustomFtpCli::ProcessLine(bool& stop)
         Display("< " + line);
         if (!final)
             return;
+        if (m_tlsStep != TlsStepNone) {
+            TlsReply(stop);
+            return;
+        }
         if (m_statusCode == 220) {
-            SetState(ftpConnected);
-            if (OnSessionConnected)
-                OnSessionConnected(*this, 0);
-            TriggerRequestDone(0);
+            if (m_tlsMode != ftpTlsNone)
+                StartTlsSteps();
+            else
+                SessionReady();
         } else {
             SetErrorMessage();
             m_requestResult = m_statusCode;
@@ -798,6 +817,129 @@ void TCustomFtpCli::ProcessLine(bool& stop)
         Display("< " + line);
         return;
     }
+}
+
+void TCustomFtpCli::SessionReady()
+{
+    SetState(ftpConnected);
+    if (OnSessionConnected)
+        OnSessionConnected(*this, 0);
+    TriggerRequestDone(0);
+}
+
+// ---------------------------------------------------------------------------
+// TLS: after the banner (explicit: AUTH TLS and the handshake first), PBSZ 0
+// and PROT P; the session is ready, and USER may go, only after all of it.
+
+void TCustomFtpCli::StartTlsSteps()
+{
+    if (m_tlsMode == ftpTlsImplicit) {
+        m_tlsStep = TlsStepPbsz;
+        SendCommand("PBSZ 0");
+        return;
+    }
+    m_tlsStep = TlsStepAuth;
+    SendCommand("AUTH TLS");
+}
+
+void TCustomFtpCli::TlsReply(bool& stop)
+{
+    const QString reply = m_lastResponse;
+    const bool ok = m_statusCode >= 200 && m_statusCode < 300;
+    switch (m_tlsStep) {
+    case TlsStepAuth:
+        if (m_statusCode != 234) {
+            stop = true;
+            TlsFail(QString("The server refused TLS (%1); the connection was closed before logging in").arg(reply));
+            return;
+        }
+        // Anything after the reply came in clear and must not pass for a
+        // reply of the protected session.
+        if (m_rcvCount > 0 || !m_control->StartTls()) {
+            stop = true;
+            TlsFail("The server sent more after accepting AUTH TLS; the connection was closed");
+            return;
+        }
+        m_tlsStep = TlsStepHandshake;
+        stop = true;
+        return;
+    case TlsStepPbsz:
+        if (!ok) {
+            stop = true;
+            TlsFail(QString("The server refused PBSZ 0 (%1)").arg(reply));
+            return;
+        }
+        m_tlsStep = TlsStepProt;
+        SendCommand("PROT P");
+        return;
+    case TlsStepProt:
+        if (!ok) {
+            stop = true;
+            TlsFail(QString("The server refused protected data connections (%1)").arg(reply));
+            return;
+        }
+        m_tlsStep = TlsStepNone;
+        // Data connections are TLS clients too and resume this session.
+        m_data->SetTls(true, QSslConfiguration(), m_control->TlsPeerName(), true);
+        m_data->SetTlsSessionSource(m_control);
+        SessionReady();
+        return;
+    default:
+        // Nothing is due while the handshake runs.
+        stop = true;
+        TlsFail("The server sent a reply during the TLS handshake; the connection was closed");
+        return;
+    }
+}
+
+void TCustomFtpCli::ControlTlsDone(int error)
+{
+    if (m_tlsStep != TlsStepHandshake)
+        return;
+    if (error) {
+        TlsFail("TLS negotiation failed: " + m_control->TlsErrorText());
+        return;
+    }
+    Display("! TLS connection: " + m_control->TlsSessionText());
+    m_tlsStep = TlsStepPbsz;
+    SendCommand("PBSZ 0");
+}
+
+void TCustomFtpCli::TlsFail(const QString& text)
+{
+    m_tlsStep = TlsStepNone;
+    Display("! " + text);
+    m_lastResponse = "534 " + text;
+    m_statusCode = 534;
+    m_requestResult = 534;
+    SetErrorMessage();
+    m_control->Close();
+}
+
+void TCustomFtpCli::ControlCertificate(TWSocket& sock, const QList<QSslError>& errors, bool& ignore)
+{
+    QStringList problems;
+    for (const QSslError& e : errors)
+        problems << e.errorString();
+    const QString text = problems.join("\n");
+    Display("! The server's certificate is not trusted by the system: " + problems.join("; "));
+    bool accept = false;
+    if (OnVerifyCertificate)
+        OnVerifyCertificate(*this, sock.PeerCertificate(), text, accept);
+    // Time spent on the question does not count against the time-out.
+    ProgressDeadline();
+    Display(accept ? "! Certificate accepted" : "! Certificate refused");
+    ignore = accept;
+}
+
+void TCustomFtpCli::DataCertificate(TWSocket& sock, bool& ignore)
+{
+    // The control connection's certificate has been accepted; a data
+    // connection must show the very same one.
+    const QSslCertificate cert = sock.PeerCertificate();
+    ignore = !cert.isNull() && cert == m_control->PeerCertificate();
+    if (!ignore)
+        Display("! The data connection's certificate differs from the control connection's: refused");
 }
 
 // ---------------------------------------------------------------------------
@@ -825,6 +967,24 @@ void TCustomFtpCli::OpenAsync()
     m_errorMessage.clear();
     m_lastCmd = ftpFctOpen;
     m_dataStep = false;
+    m_tlsStep = TlsStepNone;
+    m_data->ClearTls();
+    if (m_tlsMode == ftpTlsNone) {
+        m_control->ClearTls();
+    } else {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        // TLS 1.2: under 1.3 the server's session tickets arrive after the
+        // handshake and the socket cannot wait for the server's close alert,
+        // so a data connection closed after an upload may be reset before
+        // the server has read it all (vsftpd: "426 Failure reading network
+        // stream"). Every FTPS server speaks 1.2.
+        tls.setProtocol(QSsl::TlsV1_2);
+        // Data connections resume this session (servers may insist on it).
+        tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        m_control->SetTls(m_tlsMode == ftpTlsImplicit, tls,
+                          m_connectionType == ftpProxy ? m_proxyServer : m_hostName);
+    }
     SetState(ftpDnsLookup);
     m_control->DnsLookup(m_connectionType == ftpProxy ? m_proxyServer : m_hostName);
 }

@@ -19,6 +19,8 @@ class QEventLoop;
 class QTimer;
 class QTcpSocket;
 class TLocalStream;
+class QSslCertificate;
+class QSslError;
 
 enum TFtpRequest {
     ftpNone, ftpOpenAsync, ftpUserAsync, ftpPassAsync, ftpCwdAsync, ftpConnectAsync, ftpReceiveAsync,
@@ -40,6 +42,11 @@ enum TFtpShareMode { ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpSh
 enum TFtpConnectionType { ftpDirect, ftpProxy, ftpSocks4, ftpSocks4A, ftpSocks5 };
 
 enum TFtpOption { ftpAcceptLF, ftpNoAutoResumeAt };
+
+// FTP over TLS: none; explicit (AUTH TLS after the banner, required: a server
+// that refuses it is left before anything else is sent); implicit (TLS from
+// the first byte, usually port 990). Both protect data connections (PROT P).
+enum TFtpTlsMode { ftpTlsNone, ftpTlsExplicit, ftpTlsImplicit };
 
 // A set of TFtpOption, one bit per member ordinal.
 class TFtpOptions {
@@ -118,6 +125,8 @@ public:
     void SetShareMode(TFtpShareMode v) { m_shareMode = v; }
     TFtpOptions Options() const { return m_options; }
     void SetOptions(TFtpOptions v) { m_options = v; }
+    TFtpTlsMode TlsMode() const { return m_tlsMode; }
+    void SetTlsMode(TFtpTlsMode v) { m_tlsMode = v; }
     TFtpConnectionType ConnectionType() const { return m_connectionType; }
     void SetConnectionType(TFtpConnectionType v);
     QString ProxyServer() const { return m_proxyServer; }
@@ -157,6 +166,11 @@ public:
     std::function<void(TCustomFtpCli& Sender)> OnStateChange;
     std::function<void(TCustomFtpCli& Sender, bool& bCancel)> OnReadyToTransmit;
     std::function<void(TCustomFtpCli& Sender, const std::exception& E, bool& CanClose)> OnBgException;
+    // The server's certificate is not trusted by the system (unknown issuer,
+    // self-signed, expired, another host name: Problems, one per line). Set
+    // Accept to go on; without a handler the connection is refused.
+    std::function<void(TCustomFtpCli& Sender, const QSslCertificate& Cert, const QString& Problems, bool& Accept)>
+        OnVerifyCertificate;
 
     // Single-step requests.
     void OpenAsync();
@@ -268,6 +282,13 @@ private:
     bool HandleControlLine(const QByteArray& raw);
     void ProcessLine(bool& stop);
     void QuitAfter();
+    void SessionReady();
+    void StartTlsSteps();
+    void TlsReply(bool& stop);
+    void ControlTlsDone(int error);
+    void TlsFail(const QString& text);
+    void ControlCertificate(TWSocket& sock, const QList<QSslError>& errors, bool& ignore);
+    void DataCertificate(TWSocket& sock, bool& ignore);
 
     // Data connection.
     void UnbindData();
@@ -322,6 +343,8 @@ private:
     TFtpOptions m_options{ftpAcceptLF};
     TFtpConnectionType m_connectionType = ftpDirect;
     QString m_proxyServer;
+    TFtpTlsMode m_tlsMode = ftpTlsNone;
+    enum { TlsStepNone, TlsStepAuth, TlsStepHandshake, TlsStepPbsz, TlsStepProt } m_tlsStep = TlsStepNone;
 
     TFtpState m_state = ftpReady;
     int m_statusCode = 0;

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostInfo>
+#include <QSslCipher>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +25,8 @@ QString SocketErrorDesc(int error)
         return "SOCKS server refused the connection";
     case SockErr::SocksAuthFailed:
         return "SOCKS authentication failed";
+    case SockErr::TlsFailed:
+        return "TLS negotiation failed";
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -60,6 +65,10 @@ int ErrnoOf(QAbstractSocket::SocketError e)
         return SockErr::SocksFailed;
     case QAbstractSocket::ProxyAuthenticationRequiredError:
         return SockErr::SocksAuthFailed;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return SockErr::TlsFailed;
     default:
         return ECONNRESET;
     }
@@ -89,6 +98,24 @@ QHostAddress PreferIPv4(const QList<QHostAddress>& list)
             return a;
     return list.isEmpty() ? QHostAddress() : list.first();
 }
+
+// A listener whose connections can turn into TLS: the data connection of an
+// active-mode transfer is a TLS client although the server dials it.
+class TlsCapableServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        auto* s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            return;
+        }
+        addPendingConnection(s);
+    }
+};
 
 } // namespace
 
@@ -146,6 +173,135 @@ void TWSocket::Attach(QTcpSocket* s)
     connect(s, &QTcpSocket::bytesWritten, this, &TWSocket::HandleBytesWritten);
     connect(s, &QTcpSocket::disconnected, this, &TWSocket::HandleDisconnected);
     connect(s, &QTcpSocket::errorOccurred, this, &TWSocket::HandleError);
+    if (auto* ssl = qobject_cast<QSslSocket*>(s)) {
+        connect(ssl, &QSslSocket::encrypted, this, &TWSocket::HandleEncrypted);
+        connect(ssl, &QSslSocket::sslErrors, this, &TWSocket::HandleSslErrors);
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &TWSocket::HandleBytesWritten);
+    }
+}
+
+QSslSocket* TWSocket::Ssl() const { return qobject_cast<QSslSocket*>(m_sock); }
+
+void TWSocket::SetTls(bool onConnect, const QSslConfiguration& config, const QString& peerName, bool reportEarly)
+{
+    m_tlsCapable = true;
+    m_tlsOnConnect = onConnect;
+    m_tlsReportEarly = reportEarly;
+    m_tlsConfig = config;
+    m_tlsPeerName = peerName;
+}
+
+void TWSocket::ClearTls()
+{
+    m_tlsCapable = false;
+    m_tlsOnConnect = false;
+    m_tlsReportEarly = false;
+    m_tlsConfig = QSslConfiguration();
+    m_tlsPeerName.clear();
+    m_tlsSource = nullptr;
+    m_tlsPhase = TlsIdle;
+}
+
+void TWSocket::PrepareTls(QSslSocket* s)
+{
+    m_tlsError.clear();
+    // Read in bounded pieces: an unbounded buffer grows to whatever has
+    // come, in fresh large blocks each time.
+    s->setReadBufferSize(64 * 1024);
+    s->setSslConfiguration(m_tlsSource ? m_tlsSource->TlsConfiguration() : m_tlsConfig);
+    if (!m_tlsPeerName.isEmpty())
+        s->setPeerVerifyName(m_tlsPeerName);
+}
+
+bool TWSocket::StartTls()
+{
+    QSslSocket* s = Ssl();
+    if (!s || m_state != wsConnected || s->isEncrypted() || m_tlsPhase != TlsIdle)
+        return false;
+    // Bytes that came before the handshake would be taken for protected
+    // ones later: a connection that holds any is not upgraded.
+    if (s->bytesAvailable() > 0)
+        return false;
+    PrepareTls(s);
+    m_tlsPhase = TlsUpgrading;
+    s->startClientEncryption();
+    return true;
+}
+
+bool TWSocket::Encrypted() const
+{
+    const QSslSocket* s = Ssl();
+    return s && s->isEncrypted();
+}
+
+QSslConfiguration TWSocket::TlsConfiguration() const
+{
+    const QSslSocket* s = Ssl();
+    return s && s->isEncrypted() ? s->sslConfiguration() : m_tlsConfig;
+}
+
+QString TWSocket::TlsSessionText() const
+{
+    const QSslSocket* s = Ssl();
+    if (!s || !s->isEncrypted())
+        return QString();
+    const QSslCipher c = s->sessionCipher();
+    return QString("%1, %2").arg(c.protocolString(), c.name());
+}
+
+QSslCertificate TWSocket::PeerCertificate() const
+{
+    const QSslSocket* s = Ssl();
+    return s ? s->peerCertificate() : QSslCertificate();
+}
+
+void TWSocket::HandleEncrypted()
+{
+    const auto phase = m_tlsPhase;
+    m_tlsPhase = TlsIdle;
+    if (phase == TlsConnecting) {
+        FinishConnect(0);
+    } else if (phase == TlsUpgrading) {
+        if (OnTlsDone)
+            OnTlsDone(*this, 0);
+    }
+}
+
+void TWSocket::HandleSslErrors(const QList<QSslError>& errors)
+{
+    QPointer<TWSocket> self(this);
+    QPointer<QSslSocket> s(Ssl());
+    bool ignore = false;
+    if (OnSslErrors)
+        OnSslErrors(*this, errors, ignore);
+    if (!self || !s || s != Ssl())
+        return;
+    if (ignore) {
+        s->ignoreSslErrors(errors);
+    } else {
+        QStringList texts;
+        for (const QSslError& e : errors)
+            texts << e.errorString();
+        m_tlsError = "certificate not trusted: " + texts.join("; ");
+    }
+}
+
+// The handshake of a connect or an upgrade failed.
+void TWSocket::HandleTlsFailure(const QString& text)
+{
+    if (m_tlsError.isEmpty())
+        m_tlsError = text;
+    const auto phase = m_tlsPhase;
+    m_tlsPhase = TlsIdle;
+    if (phase == TlsConnecting) {
+        FinishConnect(SockErr::TlsFailed);
+    } else if (phase == TlsUpgrading) {
+        QPointer<TWSocket> self(this);
+        if (OnTlsDone)
+            OnTlsDone(*this, SockErr::TlsFailed);
+        if (self && m_state != wsClosed)
+            ReportClosed(SockErr::TlsFailed, false);
+    }
 }
 
 void TWSocket::Detach()
@@ -181,7 +337,7 @@ void TWSocket::Connect()
         m_targetAddr = addr;
         m_targetPort = quint16(port);
         Detach();
-        auto* s = new QTcpSocket(this);
+        QTcpSocket* s = m_tlsCapable ? new QSslSocket(this) : new QTcpSocket(this);
         Attach(s);
         m_state = wsConnecting;
         m_socksPhase = 1;
@@ -194,9 +350,10 @@ void TWSocket::Connect()
 void TWSocket::ConnectDirect(const QHostAddress& addr, quint16 port)
 {
     Detach();
-    auto* s = new QTcpSocket(this);
+    QTcpSocket* s = m_tlsCapable ? new QSslSocket(this) : new QTcpSocket(this);
     Attach(s);
     m_state = wsConnecting;
+    m_tlsPhase = TlsIdle;
     s->connectToHost(addr, port);
 }
 
@@ -216,6 +373,17 @@ void TWSocket::HandleConnected()
 void TWSocket::FinishConnect(int error)
 {
     m_socksPhase = 0;
+    if (!error && m_tlsOnConnect && Ssl() && !Ssl()->isEncrypted() && m_tlsPhase == TlsIdle) {
+        PrepareTls(Ssl());
+        if (!m_tlsReportEarly) {
+            // Connected: the session starts once the handshake is done.
+            m_state = wsConnecting;
+            m_tlsPhase = TlsConnecting;
+            Ssl()->startClientEncryption();
+            return;
+        }
+        Ssl()->startClientEncryption();
+    }
     if (error) {
         m_lastError = error;
         Detach();
@@ -367,7 +535,7 @@ void TWSocket::Listen()
 {
     Detach();
     delete m_server;
-    m_server = new QTcpServer(this);
+    m_server = m_tlsOnConnect ? new TlsCapableServer(this) : new QTcpServer(this);
     QHostAddress addr(m_addr);
     if (m_addr == "0.0.0.0" || addr.isNull())
         addr = QHostAddress::AnyIPv4;
@@ -407,7 +575,14 @@ void TWSocket::Dup(QTcpSocket* accepted)
     Attach(accepted);
     m_state = wsConnected;
     m_lastError = 0;
+    m_tlsPhase = TlsIdle;
     accepted->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The server dialled, but we are the TLS client. Writes wait in the
+    // socket until the handshake is done; a failed one closes the connection.
+    if (auto* ssl = qobject_cast<QSslSocket*>(accepted); ssl && m_tlsOnConnect) {
+        PrepareTls(ssl);
+        ssl->startClientEncryption();
+    }
     // Anything that arrived before the take-over is delivered from the loop.
     if (accepted->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, [this, s = QPointer<QTcpSocket>(accepted)] {
@@ -465,7 +640,7 @@ qint64 TWSocket::Send(const char* data, qint64 len)
     // Only what the system does not take now is queued.
     qint64 sent = 0;
     const qintptr fd = m_sock->socketDescriptor();
-    if (fd >= 0 && m_sock->bytesToWrite() == 0) {
+    if (fd >= 0 && !Ssl() && m_sock->bytesToWrite() == 0) {
         while (sent < len) {
             const ssize_t n = ::send(int(fd), data + sent, size_t(len - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0) {
@@ -477,12 +652,37 @@ qint64 TWSocket::Send(const char* data, qint64 len)
             break; // full (EAGAIN), or an error the queued write below reports
         }
     }
+    if (Ssl()) {
+        // A record's worth at a time, encrypted and handed to the system at
+        // once as far as it takes it: left to the socket, the whole block
+        // would be copied and encrypted into fresh large buffers, given back
+        // to the system once sent and fetched again, page by page, next time.
+        constexpr qint64 Piece = 16 * 1024;
+        while (sent < len) {
+            const qint64 n = m_sock->write(data + sent, qMin(Piece, len - sent));
+            if (n < 0)
+                return sent > 0 ? sent : -1;
+            sent += n;
+            QSslSocket* ssl = Ssl(); // gone when the flush found the connection broken
+            if (!ssl)
+                return sent;
+            if (m_state == wsConnected && ssl->isEncrypted())
+                ssl->flush();
+        }
+        return len;
+    }
     if (sent < len && m_sock->write(data + sent, len - sent) < 0)
         return sent > 0 ? sent : -1;
     return len;
 }
 
-qint64 TWSocket::BufferedBytes() const { return m_sock ? m_sock->bytesToWrite() : 0; }
+qint64 TWSocket::BufferedBytes() const
+{
+    if (!m_sock)
+        return 0;
+    const QSslSocket* s = Ssl();
+    return m_sock->bytesToWrite() + (s ? s->encryptedBytesToWrite() : 0);
+}
 
 qint64 TWSocket::Receive(char* buf, qint64 n)
 {
@@ -539,9 +739,9 @@ void TWSocket::HandleBytesWritten()
 {
     if (!m_sock || m_socksPhase > 0)
         return;
-    if (m_state == wsConnected && m_sock->bytesToWrite() == 0 && OnDataSent)
+    if (m_state == wsConnected && BufferedBytes() == 0 && OnDataSent)
         OnDataSent(*this, 0);
-    if (m_sock && m_state == wsClosing && m_sock->bytesToWrite() == 0)
+    if (m_sock && m_state == wsClosing && BufferedBytes() == 0)
         ReportClosed(0, true);
 }
 
@@ -549,6 +749,10 @@ void TWSocket::HandleDisconnected()
 {
     if (m_state == wsClosed)
         return;
+    if (m_tlsPhase != TlsIdle) {
+        HandleTlsFailure("the peer closed the connection during the TLS handshake");
+        return;
+    }
     // Hand out what is still buffered before reporting the close.
     if (m_sock && m_sock->bytesAvailable() > 0) {
         QPointer<TWSocket> self(this);
@@ -566,23 +770,32 @@ void TWSocket::HandleError()
         return;
     const auto e = m_sock->error();
     const int err = ErrnoOf(e);
+    if (m_tlsPhase != TlsIdle) {
+        HandleTlsFailure(m_sock->errorString());
+        return;
+    }
     if (m_state == wsConnecting || m_state == wsSocksConnected) {
         FinishConnect(err ? err : ECONNRESET);
         return;
     }
     if (e == QAbstractSocket::RemoteHostClosedError) {
-        // The disconnected signal follows (or came already).
-        if (m_sock->state() == QAbstractSocket::UnconnectedState)
+        // The disconnected signal follows (or came already). A TLS peer's
+        // close alert leaves the connection itself open, and the peer may
+        // wait for our side to close: that is the end as well.
+        if (m_sock->state() == QAbstractSocket::UnconnectedState || Ssl())
             HandleDisconnected();
         return;
     }
     m_lastError = err;
+    if (err == SockErr::TlsFailed && m_tlsError.isEmpty())
+        m_tlsError = m_sock->errorString();
     if (m_sock->state() == QAbstractSocket::UnconnectedState)
         HandleDisconnected();
 }
 
 void TWSocket::ReportClosed(int error, bool graceful)
 {
+
     if (m_state == wsClosed)
         return;
     m_state = wsClosed;
@@ -592,11 +805,23 @@ void TWSocket::ReportClosed(int error, bool graceful)
         QTcpSocket* s = m_sock;
         m_sock = nullptr;
         s->disconnect(this);
-        if (graceful && s->state() == QAbstractSocket::ConnectedState)
+        if (graceful && s->state() == QAbstractSocket::ConnectedState) {
             s->disconnectFromHost();
-        else
+            if (qobject_cast<QSslSocket*>(s) && s->state() != QAbstractSocket::UnconnectedState) {
+                // The TLS close alert is still on its way out: the socket goes
+                // when it has left, or after a while at most.
+                connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+                QTimer::singleShot(5000, s, [s] {
+                    s->abort();
+                    s->deleteLater();
+                });
+                s = nullptr;
+            }
+        } else {
             s->abort();
-        s->deleteLater();
+        }
+        if (s)
+            s->deleteLater();
     }
     if (OnSessionClosed)
         OnSessionClosed(*this, error);
@@ -614,11 +839,11 @@ void TWSocket::Close()
     }
     if (m_state == wsClosed || m_state == wsClosing)
         return;
-    if (m_sock && m_state == wsConnected && m_sock->bytesToWrite() > 0) {
+    if (m_sock && m_state == wsConnected && BufferedBytes() > 0) {
         // Let the queue drain; the close is reported when the peer sees it.
         m_state = wsClosing;
         m_sock->flush(); // may report the close itself, through bytesWritten
-        if (m_sock && m_state == wsClosing && m_sock->bytesToWrite() == 0)
+        if (m_sock && m_state == wsClosing && BufferedBytes() == 0)
             ReportClosed(0, true);
         return;
     }

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QString>
 
 #include <functional>
@@ -11,6 +13,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QSslSocket;
 class QHostInfo;
 
 // Error raised when a connect or listen cannot even start.
@@ -33,6 +36,7 @@ constexpr int WouldBlock = 11;          // EAGAIN: nothing to read yet, not an e
 constexpr int HostNotFound = 11001;     // name lookup found nothing
 constexpr int SocksFailed = 11100;      // the SOCKS server refused or spoke nonsense
 constexpr int SocksAuthFailed = 11101;  // the SOCKS server rejected the user code
+constexpr int TlsFailed = 11200;        // the TLS handshake failed or the peer was not trusted
 } // namespace SockErr
 
 // Text for a socket error number.
@@ -124,6 +128,35 @@ public:
 
     TSocketState State() const { return m_state; }
 
+    // TLS (client side only). With SetTls(true, ...) every connection made by
+    // Connect() or taken from the listener starts its handshake at once (after
+    // SOCKS, if any), and Connect() reports OnSessionConnected when the
+    // handshake is done. SetTls(false, ...) makes connections that stay plain
+    // until StartTls(). The configuration is taken from the session source,
+    // when one is set, at the moment each connection starts, so that a data
+    // connection resumes the control connection's latest TLS session.
+    // reportEarly: Connect() reports OnSessionConnected when the TCP connection
+    // is up and the handshake runs behind it (writes wait for it, reads bring
+    // only protected bytes): an FTP server answers the handshake of a data
+    // connection only after the transfer command, which waits for the connect.
+    void SetTls(bool onConnect, const QSslConfiguration& config, const QString& peerName, bool reportEarly = false);
+    void SetTlsSessionSource(TWSocket* source) { m_tlsSource = source; }
+    void ClearTls();
+    bool TlsCapable() const { return m_tlsCapable; }
+    QString TlsPeerName() const { return m_tlsPeerName; }
+    // Starts the handshake on a plain connection; ends in OnTlsDone(error).
+    // False when the connection cannot take it (not capable, unread bytes).
+    bool StartTls();
+    bool Encrypted() const;
+    QSslConfiguration TlsConfiguration() const;
+    QSslCertificate PeerCertificate() const;
+    QString TlsErrorText() const { return m_tlsError; }
+    QString TlsSessionText() const; // protocol and cipher, for the log
+    // The handshake found problems with the peer's certificate; set Ignore
+    // to go on anyway. May run a nested event loop (a question to the user).
+    std::function<void(TWSocket& Sender, const QList<QSslError>& Errors, bool& Ignore)> OnSslErrors;
+    std::function<void(TWSocket& Sender, int Error)> OnTlsDone;
+
     std::function<void(TWSocket& Sender, int Error)> OnDnsLookupDone;
     std::function<void(TWSocket& Sender, int Error)> OnSessionConnected;
     std::function<void(TWSocket& Sender, int Error)> OnSessionAvailable;
@@ -148,6 +181,11 @@ private:
     void SocksStart();
     void SocksReceive();
     void DeliverData();
+    QSslSocket* Ssl() const;
+    void PrepareTls(QSslSocket* s);
+    void HandleEncrypted();
+    void HandleSslErrors(const QList<QSslError>& errors);
+    void HandleTlsFailure(const QString& text);
 
     QString m_addr = "0.0.0.0";
     QString m_port = "0";
@@ -175,4 +213,14 @@ private:
     quint16 m_targetPort = 0;
     int m_socksPhase = 0;
     QByteArray m_socksBuf;
+
+    // TLS.
+    bool m_tlsCapable = false;
+    bool m_tlsOnConnect = false;
+    bool m_tlsReportEarly = false;
+    QSslConfiguration m_tlsConfig;
+    QString m_tlsPeerName;
+    QPointer<TWSocket> m_tlsSource;
+    enum { TlsIdle, TlsConnecting, TlsUpgrading } m_tlsPhase = TlsIdle;
+    QString m_tlsError;
 };

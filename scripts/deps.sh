@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libssl-dev libgtest-dev
   libgif-dev qt6-image-formats-plugins
   python3 python3-pyftpdlib vsftpd
-  curl lftp xvfb xauth
+  curl lftp xvfb xauth openssl python3-openssl
   xdg-utils shared-mime-info
   dbus-daemon python3-dbusmock
   libzip-dev desktop-file-utils dpkg-dev fakeroot lintian file xdotool

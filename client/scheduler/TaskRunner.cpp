@@ -2,6 +2,7 @@
 
 #include "Dialup.h"
 #include "Ftpcli.h"
+#include "FtpsTrust.h"
 #include "ProgramFolder.h"
 #include "RemotePath.h"
 
@@ -39,6 +40,7 @@ TTaskRunner::TTaskRunner(QObject* parent) : QObject(parent), m_ftp(std::make_uni
     ftp.SetOptions(TFtpOptions{ftpAcceptLF});
     ftp.SetConnectionType(ftpDirect);
     ftp.SetPassive(false);
+    TCertificateTrust::Install(ftp, nullptr);
 
     ftp.OnDisplay = [this](TCustomFtpCli&, QString& msg) {
         m_serverType = ListingParser::DetectServerType(msg, m_serverType);
@@ -85,6 +87,7 @@ bool TTaskRunner::Connect(const TTaskServer& server)
         host = host.mid(6);
     ftp.SetHostName(host);
     ftp.SetPort(server.Port.trimmed().isEmpty() ? QString("ftp") : server.Port.trimmed());
+    host = ApplyHostScheme(ftp); // "ftpes://", "ftps://"; unattended: stored certificates only
     ftp.SetUserName(server.UserName.isEmpty() ? QString("Anonymous") : server.UserName);
     ftp.SetPassWord(server.Password.isEmpty() ? MailAddress : server.Password);
     m_serverType = ServerType;

@@ -1,5 +1,7 @@
 #include "RemoteSession.h"
 
+#include "FtpsTrust.h"
+
 #include "Ftpcli.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -44,6 +46,7 @@ void TRemoteSession::AttachEngine()
     ftp.OnSessionClosed = [this](TCustomFtpCli&, quint16 e) { HandleSessionClosed(e); };
     ftp.OnRequestDone = [this](TCustomFtpCli&, TFtpRequest rq, quint16 e) { HandleRequestDone(rq, e); };
     ftp.OnDisplayFile = [this](TCustomFtpCli&, QString& l) { HandleDisplayFile(l); };
+    TCertificateTrust::Install(ftp, &m_host.Prompt());
 }
 
 // ---------------------------------------------------------------------------
@@ -176,8 +179,7 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         ftp.SetUserName("anonymous"); // servers that compare case know only this spelling
     if (ftp.PassWord().isEmpty())
         ftp.SetPassWord(m_host.MailAddress());
-    if (ftp.HostName().startsWith("FTP://", Qt::CaseInsensitive))
-        ftp.SetHostName(ftp.HostName().mid(6));
+    ApplyHostScheme(ftp); // "ftp://", "ftpes://", "ftps://"
 
     m_host.Log(QString(36, QChar('-')));
     m_host.Log("Connecting to server " + ftp.HostName());

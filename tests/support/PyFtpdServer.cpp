@@ -36,7 +36,7 @@ bool PyFtpdServer::Start(int ms)
         return false;
     }
     m_process.setProgram(QString::fromLatin1(kPython));
-    m_process.setArguments({script, m_root.path(), User(), Password()});
+    m_process.setArguments(QStringList{script, m_root.path(), User(), Password()} + m_tlsArgs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     DieWithParent(m_process);
     m_process.start();

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ public:
     // Starts the server and waits (at most ms) for it to report its port. On failure (no
     // pyftpdlib, no interpreter, time-out) records a GTest failure saying why and returns false.
     bool Start(int ms = 15000);
+    // Before Start(): explicit TLS (AUTH TLS) with this certificate, required for login and data.
+    void SetTls(const QString& certFile, const QString& keyFile)
+    {
+        m_tlsArgs = {certFile, keyFile};
+    }
     void Stop();
 
     quint16 Port() const { return m_port; }
@@ -33,6 +39,7 @@ private:
     QTemporaryDir m_root;
     QProcess m_process;
     quint16 m_port = 0;
+    QStringList m_tlsArgs;
 };
 
 // A fixture whose tests get a running pyftpdlib server in Server.

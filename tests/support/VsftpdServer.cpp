@@ -85,6 +85,19 @@ bool VsftpdServer::Prepare()
     return ::chown(QFile::encodeName(UploadDir()).constData(), pw->pw_uid, pw->pw_gid) == 0;
 }
 
+void VsftpdServer::SetTls(const QString& certFile, const QString& keyFile, bool implicit)
+{
+    m_tlsConfig = QStringLiteral("ssl_enable=YES\n"
+                                 "allow_anon_ssl=YES\n"
+                                 "force_anon_logins_ssl=YES\n"
+                                 "force_anon_data_ssl=YES\n"
+                                 "require_ssl_reuse=YES\n"
+                                 "rsa_cert_file=%1\n"
+                                 "rsa_private_key_file=%2\n"
+                                 "implicit_ssl=%3\n")
+                      .arg(certFile, keyFile, implicit ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
 bool VsftpdServer::Start(int ms)
 {
     const QString why = Unavailable();
@@ -136,10 +149,10 @@ bool VsftpdServer::Start(int ms)
             "syslog_enable=NO\n"
             "log_ftp_protocol=NO\n"
             "dual_log_enable=NO\n"
-            "use_localtime=NO\n")
+            "use_localtime=NO\n%5")
             .arg(port)
             .arg(QString::fromLocal8Bit(SessionUser()->pw_name), Root(),
-                 m_base.filePath(QStringLiteral("empty")));
+                 m_base.filePath(QStringLiteral("empty")), m_tlsConfig);
         QFile file(configPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(config.toUtf8()) < 0 || !file.flush()) {

@@ -27,6 +27,10 @@ public:
     // Writes the configuration, starts vsftpd and waits (at most ms) until its port accepts
     // connections. On failure records a GTest failure saying why and returns false.
     bool Start(int ms = 15000);
+    // Before Start(): TLS with this certificate, required for login and data, data connections
+    // resuming the control connection's session (require_ssl_reuse); implicit: TLS from the
+    // first byte instead of AUTH TLS.
+    void SetTls(const QString& certFile, const QString& keyFile, bool implicit);
     void Stop();
 
     quint16 Port() const { return m_port; }
@@ -40,6 +44,7 @@ private:
     QTemporaryDir m_base;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_tlsConfig;
 };
 
 // Skips the current test (GTEST_SKIP) when vsftpd cannot run here.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """An FTP server for tests: 127.0.0.1, a port chosen by the system, one user with full rights.
 
-Usage: pyftpd_server.py ROOT [USER PASSWORD]
+Usage: pyftpd_server.py ROOT [USER PASSWORD [CERTFILE KEYFILE]]
+With a certificate: explicit TLS (AUTH TLS), required for login and data connections.
 Prints the port on the first line of stdout, then serves until terminated or until stdin closes
 (the test process that started it has gone).
 """
@@ -31,8 +32,22 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if len(sys.argv) > 5:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+
+    class Handler(base):
         pass
+
+    if len(sys.argv) > 5:
+        Handler.certfile = sys.argv[4]
+        Handler.keyfile = sys.argv[5]
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+        # Without a session id context OpenSSL refuses to resume a session, and clients that
+        # resume the control connection's session on data connections (as vsftpd demands) fail.
+        Handler.get_ssl_context().set_session_id(b"rovevu-tests")
 
     Handler.authorizer = authorizer
     Handler.masquerade_address = None

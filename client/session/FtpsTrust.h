@@ -1,0 +1,40 @@
+#pragma once
+
+// FTP over TLS on the client's side: the scheme typed in front of a host name
+// chooses it, and the certificates the system does not trust are put to the
+// user, who may trust one for good; those are kept per host and port in the
+// settings (group "TrustedCertificates", SHA-256 fingerprints in hex).
+//
+//   ftp://host    plain FTP (as a bare host name)
+//   ftpes://host  explicit TLS, required: AUTH TLS before logging in
+//   ftps://host   implicit TLS, port 990 unless the port field says otherwise
+
+#include <QString>
+
+class TFtpClient;
+class IPrompt;
+class QSslCertificate;
+
+// Takes the scheme off the engine's host name (and anything from the first
+// "/" after the host), sets the TLS mode, and for implicit TLS sets port 990
+// where the port is the default one ("", "ftp" or "21"). Returns the host name
+// left.
+QString ApplyHostScheme(TFtpClient& ftp);
+
+class TCertificateTrust {
+public:
+    // The stored fingerprint for host and port ("" when none).
+    static QString Stored(const QString& host, const QString& port);
+    static void Store(const QString& host, const QString& port, const QString& fingerprint);
+    static QString Fingerprint(const QSslCertificate& cert); // SHA-256, lower-case hex
+
+    // Whether to go on with a certificate the system does not trust: yes when
+    // its fingerprint is the one stored for host and port; otherwise the user
+    // is asked (a changed certificate with a loud warning), "Yes" storing it.
+    // Without a prompt (unattended) only a stored certificate passes.
+    static bool Check(IPrompt* prompt, const QString& host, const QString& port, const QSslCertificate& cert,
+                      const QString& problems);
+
+    // Binds the engine's certificate question to Check(), asking through prompt.
+    static void Install(TFtpClient& ftp, IPrompt* prompt);
+};
