@@ -43,7 +43,7 @@ TEST_P(DownloadOrderTest, DownloadsWholeFileAndEndsOnce)
     EXPECT_EQ(Trace.Done.size(), 1u);
     EXPECT_EQ(Trace.Done[0], std::make_pair(ftpGetAsync, quint16(0)));
     EXPECT_EQ(Trace.CountDisplay("! 300000 bytes received/sent in "), 1);
-    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", GetParam().passive ? "PASV" : "PORT", "RETR"}));
+    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", GetParam().passive ? "EPSV" : "PORT", "RETR"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesAndOrders, DownloadOrderTest,
@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, UploadModeTest, ::testing::Values(true, false));
 TEST_F(FakeServerTest, PassiveRepliesOfEveryShape)
 {
     Login();
+    Server.SetExtendedPassiveEnabled(false);
     Ftp.SetPassive(true);
     Ftp.SetDisplayFileFlag(true);
     FakeFtpServer::DownloadPlan plan;
@@ -92,6 +93,8 @@ TEST_F(FakeServerTest, PassiveRepliesOfEveryShape)
         {"227 Entering Passive Mode 127,0,0,1,{p1},{p2}\r\n", false},    // no parenthesis
         {"227 Entering Passive Mode (127,0,0,1,{p1})\r\n", false},       // five numbers
         {"227 Entering Passive Mode (127,0,0,1,x,{p2})\r\n", false},     // not a number
+        {"227 Entering Passive Mode (127,0,0,1,256,{p2})\r\n", false},   // not a byte
+        {"227 Entering Passive Mode (127,0,0,1,0,0)\r\n", false},        // port 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.constData());

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QTcpServer>
 
 #ifndef ROVEVU_PYFTPD_SCRIPT
 #error ROVEVU_PYFTPD_SCRIPT must name tests/support/pyftpd_server.py
@@ -36,7 +37,7 @@ bool PyFtpdServer::Start(int ms)
         return false;
     }
     m_process.setProgram(QString::fromLatin1(kPython));
-    m_process.setArguments({script, m_root.path(), User(), Password()});
+    m_process.setArguments({script, m_root.path(), User(), Password(), m_host});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     DieWithParent(m_process);
     m_process.start();
@@ -61,4 +62,10 @@ bool PyFtpdServer::Start(int ms)
     }
     m_port = quint16(port);
     return true;
+}
+
+bool PyFtpdServer::HasIPv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }

@@ -22,6 +22,10 @@ public:
     // pyftpdlib, no interpreter, time-out) records a GTest failure saying why and returns false.
     bool Start(int ms = 15000);
     void Stop();
+    // The address to listen on, set before Start ("::1" for IPv6 loopback).
+    void SetHost(const QString& host) { m_host = host; }
+    // True when this machine can listen on the IPv6 loopback address.
+    static bool HasIPv6Loopback();
 
     quint16 Port() const { return m_port; }
     // The folder served as "/" to the user.
@@ -33,6 +37,7 @@ private:
     QTemporaryDir m_root;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_host = QStringLiteral("127.0.0.1");
 };
 
 // A fixture whose tests get a running pyftpdlib server in Server.

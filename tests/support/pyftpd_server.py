@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""An FTP server for tests: 127.0.0.1, a port chosen by the system, one user with full rights.
+"""An FTP server for tests: 127.0.0.1 (or HOST), a port chosen by the system, one user with full
+rights.
 
-Usage: pyftpd_server.py ROOT [USER PASSWORD]
+Usage: pyftpd_server.py ROOT [USER PASSWORD [HOST]]
 Prints the port on the first line of stdout, then serves until terminated or until stdin closes
 (the test process that started it has gone).
 """
@@ -23,6 +24,7 @@ def main():
     root = sys.argv[1]
     user = sys.argv[2] if len(sys.argv) > 2 else "user"
     password = sys.argv[3] if len(sys.argv) > 3 else "secret"
+    host = sys.argv[4] if len(sys.argv) > 4 else "127.0.0.1"
 
     # Warnings and errors only; a configured root logger keeps pyftpdlib from adding its own.
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -40,7 +42,7 @@ def main():
     Handler.permit_foreign_addresses = False
     Handler.banner = "pyftpdlib ready"
 
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer((host, 0), Handler)
     print(server.address[1], flush=True)
 
     def watch_stdin():
