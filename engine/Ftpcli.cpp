@@ -886,7 +886,11 @@ void TCustomFtpCli::OpenAsync()
     m_features = TFtpFeatures{};
     m_epsvRefused = false;
     SetState(ftpDnsLookup);
-    m_control->DnsLookup(m_connectionType == ftpProxy ? m_proxyServer : m_hostName);
+    // An IPv6 address may come in brackets, as in a URL: "[::1]".
+    QString host = m_connectionType == ftpProxy ? m_proxyServer : m_hostName;
+    if (host.size() > 2 && host.startsWith(QChar('[')) && host.endsWith(QChar(']')))
+        host = host.mid(1, host.size() - 2);
+    m_control->DnsLookup(host);
 }
 
 void TCustomFtpCli::UserAsync()

@@ -266,7 +266,7 @@ TEST_F(FakeServerTest, KeepingTimesNeedsTheConnection)
 // Real servers
 
 // pyftpdlib on the IPv6 loopback: EPSV in passive mode, EPRT in active mode,
-// files byte for byte.
+// files byte for byte. The address may be written in brackets.
 class Ipv6Test : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Ipv6Test, TransfersOverIpv6Loopback)
@@ -280,7 +280,7 @@ TEST_P(Ipv6Test, TransfersOverIpv6Loopback)
     TFtpClient ftp;
     EngineTrace trace;
     trace.Attach(ftp);
-    ftp.SetHostName("::1");
+    ftp.SetHostName(GetParam() ? "::1" : "[::1]");
     ftp.SetPort(QString::number(server.Port()));
     ftp.SetUserName(PyFtpdServer::User());
     ftp.SetPassWord(PyFtpdServer::Password());
