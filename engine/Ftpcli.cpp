@@ -478,10 +478,10 @@ void TCustomFtpCli::NextExecAction()
         InterpretReply();
 
     static const TFtpFct order[]
-        = {ftpFctOpen,    ftpFctUser, ftpFctPass, ftpFctFeat, ftpFctOpts,  ftpFctCwd,    ftpFctCDup,
-           ftpFctTypeSet, ftpFctPort, ftpFctRest, ftpFctGet,  ftpFctPut,   ftpFctAppend, ftpFctKeepTime,
-           ftpFctDir,     ftpFctLs,   ftpFctMlsd, ftpFctSyst, ftpFctMkd,   ftpFctRmd,    ftpFctRenFrom,
-           ftpFctRenTo,   ftpFctSize, ftpFctDele, ftpFctPwd,  ftpFctQuote, ftpFctQuit};
+        = {ftpFctOpen,     ftpFctUser,    ftpFctPass, ftpFctFeat, ftpFctOpts, ftpFctOptsMlst, ftpFctCwd,
+           ftpFctCDup,     ftpFctTypeSet, ftpFctPort, ftpFctRest, ftpFctGet,  ftpFctPut,      ftpFctAppend,
+           ftpFctKeepTime, ftpFctDir,     ftpFctLs,   ftpFctMlsd, ftpFctSyst, ftpFctMkd,      ftpFctRmd,
+           ftpFctRenFrom,  ftpFctRenTo,   ftpFctSize, ftpFctDele, ftpFctPwd,  ftpFctQuote,    ftpFctQuit};
     for (TFtpFct f : order) {
         if (!InSet(f))
             continue;
@@ -497,6 +497,8 @@ void TCustomFtpCli::NextExecAction()
         if ((f == ftpFctPut || f == ftpFctAppend) && m_fctPrev != ftpFctRest)
             m_resumeAt = 0;
         if (f == ftpFctOpts && !m_features.Utf8)
+            continue;
+        if (f == ftpFctOptsMlst && WantedMlstFacts().isEmpty())
             continue;
         if (f == ftpFctKeepTime && !KeepTimeWanted())
             continue;
@@ -597,6 +599,10 @@ void TCustomFtpCli::RunStep(TFtpFct f)
             // read as UTF-8 (and kept byte for byte) either way.
             SaveBeforeStep();
             ExecAsync(ftpFeatAsync, ftpFctOpts, "OPTS UTF8 ON", {}, &TCustomFtpCli::OptsAfter);
+            break;
+        case ftpFctOptsMlst:
+            SaveBeforeStep();
+            ExecAsync(ftpFeatAsync, ftpFctOptsMlst, "OPTS MLST " + WantedMlstFacts(), {}, &TCustomFtpCli::OptsAfter);
             break;
         case ftpFctMdtm:
             MdtmAsync();
@@ -1119,6 +1125,26 @@ void TCustomFtpCli::ParseFeatures()
     }
 }
 
+// The MLST facts to ask for when the server offers UNIX modes but does not
+// send them by default: those of the wanted ones it offers. Empty when
+// there is nothing to change.
+QString TCustomFtpCli::WantedMlstFacts() const
+{
+    static const QStringList wanted
+        = {"type", "size", "modify", "perm", "unique", "unix.mode", "unix.owner", "unix.group", "unix.uid", "unix.gid"};
+    bool modeOff = false;
+    QString facts;
+    for (const QString& offered : m_features.MlstFacts.split(QChar(';'), Qt::SkipEmptyParts)) {
+        const bool on = offered.endsWith(QChar('*'));
+        const QString name = (on ? offered.chopped(1) : offered).toLower();
+        if (name == "unix.mode" && !on)
+            modeOff = true;
+        if (wanted.contains(name))
+            facts += name + ";";
+    }
+    return modeOff ? facts : QString();
+}
+
 void TCustomFtpCli::SaveBeforeStep()
 {
     m_errorBeforeStep = m_errorMessage;
@@ -1250,7 +1276,7 @@ void TCustomFtpCli::MlsdAsync()
     m_xfer.PendingLine.clear();
     HighLevelAsync(ftpMlsdAsync, {ftpFctPort, ftpFctMlsd});
 }
-void TCustomFtpCli::FeatAsync() { HighLevelAsync(ftpFeatAsync, {ftpFctFeat, ftpFctOpts}); }
+void TCustomFtpCli::FeatAsync() { HighLevelAsync(ftpFeatAsync, {ftpFctFeat, ftpFctOpts, ftpFctOptsMlst}); }
 void TCustomFtpCli::ListAsync()
 {
     HighLevelAsync(ftpListAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctPort, ftpFctLs, ftpFctQuit});

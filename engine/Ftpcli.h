@@ -96,7 +96,7 @@ enum TFtpFct {
     ftpFctNone, ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctCDup, ftpFctTypeSet, ftpFctPort,
     ftpFctRest, ftpFctGet, ftpFctPut, ftpFctAppend, ftpFctDir, ftpFctLs, ftpFctSyst, ftpFctMkd, ftpFctRmd,
     ftpFctRenFrom, ftpFctRenTo, ftpFctSize, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctQuit, ftpFctFeat, ftpFctOpts,
-    ftpFctMlsd, ftpFctMdtm, ftpFctMfmt, ftpFctKeepTime
+    ftpFctMlsd, ftpFctMdtm, ftpFctMfmt, ftpFctKeepTime, ftpFctOptsMlst
 };
 // clang-format on
 
@@ -242,7 +242,8 @@ public:
     void DoQuoteAsync();
     void RenAsync();
     void RenameAsync();
-    // FEAT, then OPTS UTF8 ON when the server offers UTF8.
+    // FEAT, then OPTS UTF8 ON when the server offers UTF8, and OPTS MLST
+    // when it offers UNIX modes in MLSD listings without sending them.
     void FeatAsync();
     // An MLSD listing of HostFileName (empty: the current folder), delivered
     // line by line like DirAsync's.
@@ -324,6 +325,7 @@ private:
     void KeepTimeStep();
     void KeepTimeAfter();
     void ParseFeatures();
+    QString WantedMlstFacts() const;
     void SaveBeforeStep();
     void RestoreAfterStep(bool reply);
     static bool ParseEpsvReply(const QString& reply, quint16& port);

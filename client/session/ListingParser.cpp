@@ -371,13 +371,16 @@ bool AllDigits(QStringView v)
     return true;
 }
 
-// "644" or "0755" as "rw-r--r--" after the type letter.
+// "644", "0755" or "0o755" as "rw-r--r--" after the type letter.
 QString ModeText(QStringView mode, bool folder)
 {
+    if (mode.startsWith(QLatin1String("0o"), Qt::CaseInsensitive))
+        mode = mode.mid(2);
     if (mode.size() > 4 || !AllDigits(mode))
         return QString();
-    const int bits = mode.toInt(nullptr, 8);
-    if (bits < 0)
+    bool octal = false;
+    const int bits = mode.toInt(&octal, 8);
+    if (!octal || bits < 0 || bits > 07777)
         return QString();
     QString text(folder ? QStringLiteral("d") : QStringLiteral("-"));
     static const char letters[] = "rwx";

@@ -124,6 +124,11 @@ TEST_F(FakeServerTest, FeatListsWhatTheServerOffers)
     EXPECT_TRUE(Ftp.ErrorMessage().isEmpty()) << Ftp.ErrorMessage().toStdString();
     EXPECT_TRUE(Ftp.LastResponse().startsWith("211")) << Ftp.LastResponse().toStdString();
 
+    // UNIX modes offered but not sent by default are asked for.
+    Server.SetFeatures({"MLST type*;perm*;size*;modify*;unique;unix.mode;unix.uid;x.other;"});
+    ASSERT_TRUE(Ftp.Feat());
+    EXPECT_EQ(Server.Commands().last(), "OPTS MLST type;perm;size;modify;unique;unix.mode;unix.uid;");
+
     // Without UTF8 there is no OPTS; a new session forgets what the last one offered.
     Server.SetFeatures({"MFMT"});
     ASSERT_TRUE(Ftp.Feat());

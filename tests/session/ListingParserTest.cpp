@@ -391,6 +391,8 @@ TEST(ListingParserTest, MlsdLines)
         {"Type=Dir;Modify=20210304050607;Perm=flcdmpe; my folder", true, "my folder", "", "flcdmpe", "", true},
         {"type=file;size=7;unix.mode=0644;unix.owner=joe;unix.group=staff; a", true, "a", "7", "-rw-r--r--", ""},
         {"type=dir;unix.mode=755; d", true, "d", "", "drwxr-xr-x", "", true},
+        {"type=file;unix.mode=0o750;perm=r; x", true, "x", "", "-rwxr-x---", ""},
+        {"type=file;unix.mode=99;perm=r; y", true, "y", "", "r", ""}, // not octal: the perm fact
         {"type=OS.unix=slink:/etc/target;size=11; ln", true, "ln", "11", "", "", false, true},
         {"type=file;size=3;   two leading spaces", true, "  two leading spaces", "3", "", ""},
         {"type=file;size=1; semi;colon name", true, "semi;colon name", "1", "", ""},

@@ -37,7 +37,10 @@ bool PyFtpdServer::Start(int ms)
         return false;
     }
     m_process.setProgram(QString::fromLatin1(kPython));
-    m_process.setArguments({script, m_root.path(), User(), Password(), m_host});
+    QStringList args = {script, m_root.path(), User(), Password(), m_host};
+    if (m_noMlst)
+        args << QStringLiteral("nomlst");
+    m_process.setArguments(args);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     DieWithParent(m_process);
     m_process.start();

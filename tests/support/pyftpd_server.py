@@ -2,7 +2,8 @@
 """An FTP server for tests: 127.0.0.1 (or HOST), a port chosen by the system, one user with full
 rights.
 
-Usage: pyftpd_server.py ROOT [USER PASSWORD [HOST]]
+Usage: pyftpd_server.py ROOT [USER PASSWORD [HOST [nomlst]]]
+("nomlst": MLST and MLSD are left out, so FEAT does not offer them.)
 Prints the port on the first line of stdout, then serves until terminated or until stdin closes
 (the test process that started it has gone).
 """
@@ -25,6 +26,7 @@ def main():
     user = sys.argv[2] if len(sys.argv) > 2 else "user"
     password = sys.argv[3] if len(sys.argv) > 3 else "secret"
     host = sys.argv[4] if len(sys.argv) > 4 else "127.0.0.1"
+    no_mlst = len(sys.argv) > 5 and sys.argv[5] == "nomlst"
 
     # Warnings and errors only; a configured root logger keeps pyftpdlib from adding its own.
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -36,6 +38,8 @@ def main():
     class Handler(FTPHandler):
         pass
 
+    if no_mlst:
+        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLST", "MLSD")}
     Handler.authorizer = authorizer
     Handler.masquerade_address = None
     Handler.passive_ports = None
