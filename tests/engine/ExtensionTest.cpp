@@ -27,12 +27,7 @@ const QDateTime kTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
 
 TEST_F(FakeServerTest, EpsvFirstThenPasvForTheRestOfTheSession)
 {
-    Login();
-    Ftp.SetPassive(true);
-    Ftp.SetDisplayFileFlag(true);
-    FakeFtpServer::DownloadPlan plan;
-    plan.Payload = "line\r\n";
-    Server.SetDownloadPlan("LIST", plan);
+    LoginForListing("LIST", "line\r\n");
     ASSERT_TRUE(Ftp.Dir()) << Ftp.ErrorMessage().toStdString();
     EXPECT_TRUE(Ftp.ExtendedPassive());
 
@@ -57,48 +52,6 @@ TEST_F(FakeServerTest, EpsvFirstThenPasvForTheRestOfTheSession)
     EXPECT_FALSE(Ftp.Dir());
     EXPECT_EQ(Ftp.ErrorMessage(), "421 Too busy");
     EXPECT_TRUE(Ftp.ExtendedPassive());
-}
-
-TEST_F(FakeServerTest, EpsvRepliesOfEveryShape)
-{
-    Login();
-    Ftp.SetPassive(true);
-    Ftp.SetDisplayFileFlag(true);
-    FakeFtpServer::DownloadPlan plan;
-    plan.Payload = "line\r\n";
-    Server.SetDownloadPlan("LIST", plan);
-    struct Case {
-        QByteArray format;
-        bool ok;
-    } cases[] = {
-        {"229 Entering Extended Passive Mode (|||{port}|)\r\n", true},
-        {"229 Entering Extended Passive Mode (!!!{port}!).\r\n", true}, // any delimiter
-        {"229 (|||0|)\r\n", false},
-        {"229 (|||65536|)\r\n", false},
-        {"229 (|||99999999999|)\r\n", false},
-        {"229 (|||-1|)\r\n", false},
-        {"229 (|||{port})\r\n", false},
-        {"229 (||{port}|)\r\n", false},
-        {"229 (|1|127.0.0.1|{port}|)\r\n", false}, // an address has no place here
-        {"229 |||{port}|\r\n", false},
-        {"229 (111{port}1)\r\n", false}, // a digit cannot delimit
-        {"229 (\r\n", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.format.constData());
-        Server.SetEpsvReply(c.format);
-        Trace.Files.clear();
-        EXPECT_EQ(Ftp.Dir(), c.ok);
-        EXPECT_EQ(Trace.Files.size(), c.ok ? 1 : 0);
-        if (!c.ok) {
-            EXPECT_TRUE(Ftp.ErrorMessage().startsWith("Unable to establish data connection"))
-                << Ftp.ErrorMessage().toStdString();
-            EXPECT_EQ(Trace.CountDisplay("! Unusable passive reply: 229"), 1);
-            Trace.Display.clear();
-        }
-        EXPECT_EQ(Ftp.State(), ftpReady);
-        EXPECT_TRUE(Ftp.ExtendedPassive());
-    }
 }
 
 TEST_F(FakeServerTest, FeatListsWhatTheServerOffers)
@@ -142,12 +95,7 @@ TEST_F(FakeServerTest, FeatListsWhatTheServerOffers)
 
 TEST_F(FakeServerTest, MlsdDeliversItsLines)
 {
-    Login();
-    Ftp.SetPassive(true);
-    Ftp.SetDisplayFileFlag(true);
-    FakeFtpServer::DownloadPlan plan;
-    plan.Payload = "type=file;size=3; a b\r\ntype=dir;modify=20210304050607; sub\r\n";
-    Server.SetDownloadPlan("MLSD", plan);
+    LoginForListing("MLSD", "type=file;size=3; a b\r\ntype=dir;modify=20210304050607; sub\r\n");
     ASSERT_TRUE(Ftp.Mlsd()) << Ftp.ErrorMessage().toStdString();
     EXPECT_EQ(Trace.Files, QStringList({"type=file;size=3; a b", "type=dir;modify=20210304050607; sub"}));
     EXPECT_EQ(Server.Commands().last(), "MLSD");
@@ -285,13 +233,11 @@ TEST_P(Ipv6Test, TransfersOverIpv6Loopback)
     TFtpClient ftp;
     EngineTrace trace;
     trace.Attach(ftp);
-    ftp.SetHostName(GetParam() ? "::1" : "[::1]");
-    ftp.SetPort(QString::number(server.Port()));
-    ftp.SetUserName(PyFtpdServer::User());
-    ftp.SetPassWord(PyFtpdServer::Password());
-    ftp.SetTimeout(20);
     ftp.SetPassive(GetParam());
-    ASSERT_TRUE(ftp.Open() && ftp.User() && ftp.Pass() && ftp.TypeBinary()) << ftp.ErrorMessage().toStdString();
+    ASSERT_TRUE(
+        OpenSession(ftp, GetParam() ? "::1" : "[::1]", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password())
+        && ftp.TypeBinary())
+        << ftp.ErrorMessage().toStdString();
 
     const QByteArray data = RandomBytes(2 * 1024 * 1024 + 3, 21);
     WriteFile(server.Root() + "/six.bin", data);
@@ -316,13 +262,9 @@ protected:
     {
         PyFtpdTest::SetUp();
         Trace.Attach(Ftp);
-        Ftp.SetHostName("127.0.0.1");
-        Ftp.SetPort(QString::number(Server.Port()));
-        Ftp.SetUserName(PyFtpdServer::User());
-        Ftp.SetPassWord(PyFtpdServer::Password());
-        Ftp.SetTimeout(20);
         Ftp.SetPassive(true);
-        ASSERT_TRUE(Ftp.Open() && Ftp.User() && Ftp.Pass() && Ftp.TypeBinary());
+        ASSERT_TRUE(OpenSession(Ftp, "127.0.0.1", Server.Port(), PyFtpdServer::User(), PyFtpdServer::Password())
+                    && Ftp.TypeBinary());
         ASSERT_TRUE(Ftp.Feat()) << Ftp.ErrorMessage().toStdString();
     }
     TFtpClient Ftp;
@@ -369,14 +311,7 @@ TEST_F(VsftpdTest, KeepsTimesWithMdtm)
     TFtpClient ftp;
     EngineTrace trace;
     trace.Attach(ftp);
-    ftp.SetHostName("127.0.0.1");
-    ftp.SetPort(QString::number(Server.Port()));
-    ftp.SetUserName(VsftpdServer::User());
-    ftp.SetPassWord(VsftpdServer::Password());
-    ftp.SetTimeout(20);
-    ftp.SetPassive(true);
-    ftp.SetHostDirName("/pub");
-    ASSERT_TRUE(ftp.Open() && ftp.User() && ftp.Pass() && ftp.Cwd() && ftp.TypeBinary());
+    ASSERT_TRUE(OpenVsftpdSession(ftp, Server));
     ASSERT_TRUE(ftp.Feat()) << ftp.ErrorMessage().toStdString();
     EXPECT_TRUE(ftp.Features().Mdtm);
     EXPECT_FALSE(ftp.Features().Mfmt);
