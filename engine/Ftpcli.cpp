@@ -703,9 +703,10 @@ void TCustomFtpCli::ControlSessionClosed(int error)
     if (m_state != ftpAbort)
         SetState(ftpInternalReady);
     // A request cut off before its final reply has failed, whatever the
-    // last reply said; only QUIT expects the server to hang up.
-    if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_requestResult == 0
-        && !(m_dataStep && m_xfer.Ended)) {
+    // last reply said; only QUIT expects the server to hang up. A file
+    // whose time was being kept has already come over whole.
+    if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_lastCmd != ftpFctKeepTime
+        && m_requestResult == 0 && !(m_dataStep && m_xfer.Ended)) {
         m_requestResult = 426;
         m_statusCode = 426;
         SetErrorText("426 Connection closed before the final reply");

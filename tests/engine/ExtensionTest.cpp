@@ -213,6 +213,22 @@ TEST_F(FakeServerTest, KeepingTimesNeedsTheConnection)
     EXPECT_TRUE(Ftp.Get()) << Ftp.ErrorMessage().toStdString();
     EXPECT_EQ(ReadFile(TempPath("f")), "remote");
     EXPECT_FALSE(Verbs().contains("MDTM"));
+
+    // Nor does one that hangs up when asked for the time.
+    ASSERT_TRUE(Ftp.Open() && Ftp.User() && Ftp.Pass() && Ftp.Feat());
+    plan.CloseControlAfterFinal = false;
+    Server.SetDownloadPlan("RETR", plan);
+    Server.OnCommand = [this](const QByteArray& line) {
+        if (!line.startsWith("MDTM"))
+            return false;
+        Server.CloseControl();
+        return true;
+    };
+    QFile::remove(TempPath("f"));
+    EXPECT_TRUE(Ftp.Get()) << Ftp.ErrorMessage().toStdString();
+    EXPECT_EQ(ReadFile(TempPath("f")), "remote");
+    EXPECT_TRUE(Verbs().contains("MDTM"));
+    EXPECT_FALSE(Ftp.Connected());
 }
 
 // ---------------------------------------------------------------------------
