@@ -1,12 +1,15 @@
 #include "Ftpcli.h"
 
 #include "Clock.h"
+#include "FtpTime.h"
 #include "LocalStream.h"
 #include "NameCodec.h"
 #include "WSocket.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSslCertificate>
@@ -30,6 +33,17 @@ constexpr int ExitTimer = 0x54494D45;
 const QString PassMask = "****";
 
 qint64 Now() { return TClock::Instance().TickMs(); }
+
+// The time in an MDTM reply ("213 20261216003000").
+QDateTime ReplyTime(const QString& reply)
+{
+    qsizetype p = 0;
+    while (p < reply.size() && reply.at(p).isDigit())
+        ++p;
+    while (p < reply.size() && reply.at(p) == QChar(' '))
+        ++p;
+    return ParseFtpTime(QStringView(reply).mid(p));
+}
 
 bool HoldsLineBreak(const QString& s) { return s.contains(QChar('\r')) || s.contains(QChar('\n')); }
 
@@ -310,7 +324,7 @@ void TCustomFtpCli::StandardJudge()
         m_requestResult = m_statusCode;
         SetErrorMessage();
     }
-    if (m_passive && m_statusCode == 227)
+    if (m_passive && (m_statusCode == 227 || m_statusCode == 229))
         m_pasvResponse = m_lastResponse;
     if (m_requestResult == 0)
         InterpretReply();
@@ -330,6 +344,12 @@ void TCustomFtpCli::InterpretReply()
     while (p < r.size() && r.at(p).isDigit())
         ++p;
     switch (m_lastCmd) {
+    case ftpFctFeat:
+        ParseFeatures();
+        break;
+    case ftpFctMdtm:
+        m_remoteModTime = ReplyTime(r);
+        break;
     case ftpFctSize: {
         while (p < r.size() && r.at(p) == QChar(' '))
             ++p;
@@ -438,6 +458,10 @@ void TCustomFtpCli::HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct
     m_requestResult = 0;
     m_highLevelResult = 0;
     m_fctPrev = ftpFctNone;
+    // A file transfer keeps the file's time, as an extra step, when asked to.
+    constexpr unsigned fileSteps = 1u << ftpFctGet | 1u << ftpFctPut | 1u << ftpFctAppend;
+    if (m_options.Contains(ftpKeepModTime) && (set & fileSteps))
+        set |= 1u << ftpFctKeepTime;
     m_fctSet = set;
     m_highLevelFlag = true;
     m_lastResponse.clear();
@@ -464,10 +488,11 @@ void TCustomFtpCli::NextExecAction()
     if (m_requestResult == 0)
         InterpretReply();
 
-    static const TFtpFct order[] = {ftpFctOpen,   ftpFctUser,    ftpFctPass,  ftpFctCwd,  ftpFctCDup, ftpFctTypeSet,
-                                    ftpFctPort,   ftpFctRest,    ftpFctGet,   ftpFctPut,  ftpFctAppend, ftpFctDir,
-                                    ftpFctLs,     ftpFctSyst,    ftpFctMkd,   ftpFctRmd,  ftpFctRenFrom, ftpFctRenTo,
-                                    ftpFctSize,   ftpFctDele,    ftpFctPwd,   ftpFctQuote, ftpFctQuit};
+    static const TFtpFct order[]
+        = {ftpFctOpen,     ftpFctUser,    ftpFctPass, ftpFctFeat, ftpFctOpts, ftpFctOptsMlst, ftpFctCwd,
+           ftpFctCDup,     ftpFctTypeSet, ftpFctPort, ftpFctRest, ftpFctGet,  ftpFctPut,      ftpFctAppend,
+           ftpFctKeepTime, ftpFctDir,     ftpFctLs,   ftpFctMlsd, ftpFctSyst, ftpFctMkd,      ftpFctRmd,
+           ftpFctRenFrom,  ftpFctRenTo,   ftpFctSize, ftpFctDele, ftpFctPwd,  ftpFctQuote,    ftpFctQuit};
     for (TFtpFct f : order) {
         if (!InSet(f))
             continue;
@@ -482,6 +507,12 @@ void TCustomFtpCli::NextExecAction()
         // value left over from an earlier request would cut the file short.
         if ((f == ftpFctPut || f == ftpFctAppend) && m_fctPrev != ftpFctRest)
             m_resumeAt = 0;
+        if (f == ftpFctOpts && !m_features.Utf8)
+            continue;
+        if (f == ftpFctOptsMlst && WantedMlstFacts().isEmpty())
+            continue;
+        if (f == ftpFctKeepTime && !KeepTimeWanted())
+            continue;
         if (f == ftpFctQuit) {
             m_savedResponse = m_lastResponse;
             m_savedCode = m_statusCode;
@@ -530,6 +561,7 @@ void TCustomFtpCli::RunStep(TFtpFct f)
         case ftpFctGet:
         case ftpFctDir:
         case ftpFctLs:
+        case ftpFctMlsd:
             DownloadStep(f);
             break;
         case ftpFctPut:
@@ -567,6 +599,30 @@ void TCustomFtpCli::RunStep(TFtpFct f)
             break;
         case ftpFctQuit:
             QuitAsync();
+            break;
+        case ftpFctFeat:
+            m_features = TFtpFeatures{};
+            m_featLines.clear();
+            ExecAsync(ftpFeatAsync, ftpFctFeat, "FEAT", {211});
+            break;
+        case ftpFctOpts:
+            // A server that will not switch is no reason to fail: names are
+            // read as UTF-8 (and kept byte for byte) either way.
+            SaveBeforeStep();
+            ExecAsync(ftpFeatAsync, ftpFctOpts, "OPTS UTF8 ON", {}, &TCustomFtpCli::OptsAfter);
+            break;
+        case ftpFctOptsMlst:
+            SaveBeforeStep();
+            ExecAsync(ftpFeatAsync, ftpFctOptsMlst, "OPTS MLST " + WantedMlstFacts(), {}, &TCustomFtpCli::OptsAfter);
+            break;
+        case ftpFctMdtm:
+            MdtmAsync();
+            break;
+        case ftpFctMfmt:
+            MfmtAsync();
+            break;
+        case ftpFctKeepTime:
+            KeepTimeStep();
             break;
         case ftpFctNone:
             break;
@@ -662,9 +718,10 @@ void TCustomFtpCli::ControlSessionClosed(int error)
     if (m_state != ftpAbort)
         SetState(ftpInternalReady);
     // A request cut off before its final reply has failed, whatever the
-    // last reply said; only QUIT expects the server to hang up.
-    if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_requestResult == 0
-        && !(m_dataStep && m_xfer.Ended)) {
+    // last reply said; only QUIT expects the server to hang up. A file
+    // whose time was being kept has already come over whole.
+    if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_lastCmd != ftpFctKeepTime
+        && m_requestResult == 0 && !(m_dataStep && m_xfer.Ended)) {
         m_requestResult = 426;
         m_statusCode = 426;
         SetErrorText("426 Connection closed before the final reply");
@@ -805,8 +862,15 @@ void TCustomFtpCli::ProcessLine(bool& stop)
         }
         return;
     case ftpWaitingResponse:
-        if (!final)
+        if (!final) {
+            // The feature lines of a FEAT reply; a server cannot make us
+            // keep an endless list.
+            if (m_lastCmd == ftpFctFeat && m_featLines.size() < 500) {
+                Display("< " + line);
+                m_featLines << line;
+            }
             return;
+        }
         if (!m_next) {
             HandleError("Program error: FNext is nil");
             return;
@@ -967,6 +1031,13 @@ void TCustomFtpCli::OpenAsync()
     m_errorMessage.clear();
     m_lastCmd = ftpFctOpen;
     m_dataStep = false;
+    // What the last server offered says nothing about this one.
+    m_features = TFtpFeatures{};
+    m_epsvRefused = false;
+    // An IPv6 address may come in brackets, as in a URL: "[::1]".
+    QString host = m_connectionType == ftpProxy ? m_proxyServer : m_hostName;
+    if (host.size() > 2 && host.startsWith(QChar('[')) && host.endsWith(QChar(']')))
+        host = host.mid(1, host.size() - 2);
     m_tlsStep = TlsStepNone;
     m_data->ClearTls();
     if (m_tlsMode == ftpTlsNone) {
@@ -982,11 +1053,10 @@ void TCustomFtpCli::OpenAsync()
         tls.setProtocol(QSsl::TlsV1_2);
         // Data connections resume this session (servers may insist on it).
         tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-        m_control->SetTls(m_tlsMode == ftpTlsImplicit, tls,
-                          m_connectionType == ftpProxy ? m_proxyServer : m_hostName);
+        m_control->SetTls(m_tlsMode == ftpTlsImplicit, tls, host);
     }
     SetState(ftpDnsLookup);
-    m_control->DnsLookup(m_connectionType == ftpProxy ? m_proxyServer : m_hostName);
+    m_control->DnsLookup(host);
 }
 
 void TCustomFtpCli::UserAsync()
@@ -1113,10 +1183,31 @@ void TCustomFtpCli::PortAsync()
     m_data->SetAddr("0.0.0.0");
     m_data->SetPort("0");
     QString cmd;
+    Handler after = nullptr;
     if (m_passive) {
         m_pasvResponse.clear();
-        cmd = "PASV";
+        // EPSV first; a server that does not know it gets PASV from then on.
+        if (m_epsvRefused) {
+            cmd = "PASV";
+        } else {
+            cmd = "EPSV";
+            SaveBeforeStep();
+            after = &TCustomFtpCli::PortAfterEpsv;
+        }
     } else {
+        // The listener takes the address family of the control connection:
+        // PORT over IPv4, EPRT over IPv6.
+        QHostAddress local(m_control->GetXAddr());
+        bool isV4 = false;
+        const quint32 ip = local.toIPv4Address(&isV4);
+        if (!isV4) {
+            local.setScopeId(QString());
+            if (local.protocol() != QAbstractSocket::IPv6Protocol) {
+                HandleError("Unable to listen for a data connection: no local address");
+                return;
+            }
+            m_data->SetAddr(m_control->GetXAddr());
+        }
         m_data->SetLingerOnOff(true);
         m_data->SetLingerTime(10);
         try {
@@ -1126,22 +1217,173 @@ void TCustomFtpCli::PortAsync()
             return;
         }
         const quint16 port = m_data->GetXPort();
-        const QHostAddress local(m_control->GetXAddr());
-        bool isV4 = false;
-        const quint32 ip = local.toIPv4Address(&isV4);
-        if (!isV4) {
-            m_data->Abort();
-            HandleError("Active mode needs an IPv4 control connection; use passive mode");
-            return;
-        }
-        if (QHostAddress(m_control->Addr()) == QHostAddress::LocalHost)
+        if (!isV4)
+            cmd = QString("EPRT |2|%1|%2|").arg(local.toString()).arg(port);
+        else if (QHostAddress(m_control->Addr()) == QHostAddress::LocalHost)
             cmd = QString::asprintf("PORT 127,0,0,1,%d,%d", port >> 8, port & 0xFF);
         else
             cmd = QString::asprintf("PORT %u,%u,%u,%u,%d,%d", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
                                     ip & 0xFF, port >> 8, port & 0xFF);
     }
     m_xfer.ByteCount = 0;
-    ExecAsync(ftpPortAsync, ftpFctPort, cmd, {200, 227});
+    ExecAsync(ftpPortAsync, ftpFctPort, cmd, {200, 227, 229}, after);
+}
+
+// EPSV judged: a refusal (a 5xx reply: not understood, not implemented)
+// sends PASV instead, and the session keeps to PASV.
+void TCustomFtpCli::PortAfterEpsv()
+{
+    if (m_requestResult < 500 || m_requestResult > 599) {
+        TriggerRequestDone(m_requestResult);
+        return;
+    }
+    m_epsvRefused = true;
+    RestoreAfterStep(false);
+    m_requestResult = 0;
+    m_pasvResponse.clear();
+    m_next = &TCustomFtpCli::StandardJudge;
+    SendOrFail("PASV");
+}
+
+void TCustomFtpCli::OptsAfter()
+{
+    RestoreAfterStep(true);
+    m_requestResult = 0;
+    TriggerRequestDone(0);
+}
+
+// The feature lines of a FEAT reply: a space, a keyword, maybe arguments.
+void TCustomFtpCli::ParseFeatures()
+{
+    m_features = TFtpFeatures{};
+    m_features.Known = true;
+    for (const QString& line : std::as_const(m_featLines)) {
+        if (!line.startsWith(QChar(' ')))
+            continue;
+        const QString text = line.trimmed();
+        const qsizetype sp = text.indexOf(QChar(' '));
+        const QString word = (sp < 0 ? text : text.left(sp)).toUpper();
+        const QString args = sp < 0 ? QString() : text.mid(sp + 1).trimmed();
+        if (word == "MLST") {
+            m_features.Mlsd = true;
+            m_features.MlstFacts = args;
+        } else if (word == "MFMT") {
+            m_features.Mfmt = true;
+        } else if (word == "MDTM") {
+            m_features.Mdtm = true;
+        } else if (word == "UTF8") {
+            m_features.Utf8 = true;
+        } else if (word == "EPSV") {
+            m_features.Epsv = true;
+        } else if (word == "EPRT") {
+            m_features.Eprt = true;
+        } else if (word == "SIZE") {
+            m_features.Size = true;
+        } else if (word == "REST" && args.compare("STREAM", Qt::CaseInsensitive) == 0) {
+            m_features.RestStream = true;
+        }
+    }
+}
+
+// The MLST facts to ask for when the server offers UNIX modes but does not
+// send them by default: those of the wanted ones it offers. Empty when
+// there is nothing to change.
+QString TCustomFtpCli::WantedMlstFacts() const
+{
+    static const QStringList wanted
+        = {"type", "size", "modify", "perm", "unique", "unix.mode", "unix.owner", "unix.group", "unix.uid", "unix.gid"};
+    bool modeOff = false;
+    QString facts;
+    for (const QString& offered : m_features.MlstFacts.split(QChar(';'), Qt::SkipEmptyParts)) {
+        const bool on = offered.endsWith(QChar('*'));
+        const QString name = (on ? offered.chopped(1) : offered).toLower();
+        if (name == "unix.mode" && !on)
+            modeOff = true;
+        if (wanted.contains(name))
+            facts += name + ";";
+    }
+    return modeOff ? facts : QString();
+}
+
+void TCustomFtpCli::SaveBeforeStep()
+{
+    m_errorBeforeStep = m_errorMessage;
+    m_responseBeforeStep = m_lastResponse;
+    m_codeBeforeStep = m_statusCode;
+}
+
+// A step whose failure does not count leaves the error text as it was, and
+// with reply set the last reply and its code too.
+void TCustomFtpCli::RestoreAfterStep(bool reply)
+{
+    m_errorMessage = m_errorBeforeStep;
+    if (!reply)
+        return;
+    m_lastResponse = m_responseBeforeStep;
+    m_statusCode = m_codeBeforeStep;
+}
+
+void TCustomFtpCli::MdtmAsync()
+{
+    m_remoteModTime = QDateTime();
+    ExecAsync(ftpMdtmAsync, ftpFctMdtm, "MDTM " + m_hostFileName, {213});
+}
+
+void TCustomFtpCli::MfmtAsync()
+{
+    if (!m_remoteModTime.isValid()) {
+        HandleError("RemoteModTime not set");
+        return;
+    }
+    // MDTM with a time argument only where the server offers MDTM and not MFMT.
+    const bool mdtm = !m_features.Mfmt && m_features.Mdtm;
+    ExecAsync(ftpMfmtAsync, ftpFctMfmt,
+              QString(mdtm ? "MDTM " : "MFMT ") + FormatFtpTime(m_remoteModTime) + " " + m_hostFileName,
+              {200, 213, 250});
+}
+
+// The file transfer that just ended keeps its time when the server can
+// tell it (downloads) or take it (uploads) and the connection is still up.
+bool TCustomFtpCli::KeepTimeWanted() const
+{
+    if (!m_sessionOpen || m_hostFileName.isEmpty() || m_localFileName.isEmpty())
+        return false;
+    if (m_xfer.Upload)
+        return m_features.Mfmt || m_features.Mdtm;
+    return m_features.Mdtm && !m_displayFileFlag;
+}
+
+void TCustomFtpCli::KeepTimeStep()
+{
+    QString cmd;
+    if (m_xfer.Upload) {
+        const QDateTime t = QFileInfo(m_localFileName).lastModified();
+        if (!t.isValid()) {
+            m_requestDoneFlag = false;
+            TriggerRequestDone(0);
+            return;
+        }
+        cmd = QString(m_features.Mfmt ? "MFMT " : "MDTM ") + FormatFtpTime(t) + " " + m_hostFileName;
+    } else {
+        cmd = "MDTM " + m_hostFileName;
+    }
+    SaveBeforeStep();
+    ExecAsync(m_requestType, ftpFctKeepTime, cmd, {}, &TCustomFtpCli::KeepTimeAfter);
+}
+
+void TCustomFtpCli::KeepTimeAfter()
+{
+    if (m_requestResult != 0 || (!m_xfer.Upload && m_statusCode != 213)) {
+        Display("! Modification time not kept: " + m_lastResponse);
+    } else if (!m_xfer.Upload) {
+        const QDateTime t = ReplyTime(m_lastResponse);
+        QFile f(m_localFileName);
+        if (!t.isValid() || !f.open(QIODevice::Append) || !f.setFileTime(t, QFileDevice::FileModificationTime))
+            Display("! Modification time not kept: " + m_lastResponse);
+    }
+    RestoreAfterStep(true);
+    m_requestResult = 0;
+    TriggerRequestDone(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1189,6 +1431,12 @@ void TCustomFtpCli::DirectoryAsync()
                    {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctPort, ftpFctDir, ftpFctQuit});
 }
 void TCustomFtpCli::LsAsync() { HighLevelAsync(ftpLsAsync, {ftpFctPort, ftpFctLs}); }
+void TCustomFtpCli::MlsdAsync()
+{
+    m_xfer.PendingLine.clear();
+    HighLevelAsync(ftpMlsdAsync, {ftpFctPort, ftpFctMlsd});
+}
+void TCustomFtpCli::FeatAsync() { HighLevelAsync(ftpFeatAsync, {ftpFctFeat, ftpFctOpts, ftpFctOptsMlst}); }
 void TCustomFtpCli::ListAsync()
 {
     HighLevelAsync(ftpListAsync, {ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctPort, ftpFctLs, ftpFctQuit});
@@ -1293,8 +1541,35 @@ void TCustomFtpCli::ReleaseStream()
     }
 }
 
+// An EPSV reply names the port alone: "229 Entering Extended Passive Mode
+// (|||port|)", the "|" being any printable character the server chooses.
+bool TCustomFtpCli::ParseEpsvReply(const QString& reply, quint16& port)
+{
+    const qsizetype open = reply.indexOf(QChar('('));
+    if (open < 0 || open + 4 >= reply.size())
+        return false;
+    const QChar d = reply.at(open + 1);
+    if (d.unicode() < 33 || d.unicode() > 126 || (d >= QChar('0') && d <= QChar('9')))
+        return false;
+    if (reply.at(open + 2) != d || reply.at(open + 3) != d)
+        return false;
+    qsizetype p = open + 4;
+    qsizetype q = p;
+    while (q < reply.size() && reply.at(q) >= QChar('0') && reply.at(q) <= QChar('9'))
+        ++q;
+    if (q == p || q - p > 5 || q + 1 >= reply.size() || reply.at(q) != d || reply.at(q + 1) != QChar(')'))
+        return false;
+    const int n = reply.mid(p, q - p).toInt();
+    if (n < 1 || n > 65535)
+        return false;
+    port = quint16(n);
+    return true;
+}
+
 bool TCustomFtpCli::ParsePasvReply(quint16& port) const
 {
+    if (m_pasvResponse.startsWith(QLatin1String("229")))
+        return ParseEpsvReply(m_pasvResponse, port);
     QString s = m_pasvResponse;
     int i = s.indexOf(QChar('('));
     if (i < 0)
@@ -1317,9 +1592,9 @@ bool TCustomFtpCli::ParsePasvReply(quint16& port) const
     if (i < 0)
         return false;
     const int low = s.left(i).trimmed().toInt(&okLow);
-    if (!okHigh || !okLow)
+    if (!okHigh || !okLow || high < 0 || high > 255 || low < 0 || low > 255 || high + low == 0)
         return false;
-    port = quint16((high * 256 + low) & 0xFFFF);
+    port = quint16(high * 256 + low);
     return true;
 }
 
@@ -1347,11 +1622,17 @@ bool TCustomFtpCli::AcceptFromServer(QTcpSocket*& accepted)
 bool TCustomFtpCli::BeginTransfer(TFtpFct fct)
 {
     const bool upload = fct == ftpFctPut || fct == ftpFctAppend;
-    const QString cmd = fct == ftpFctGet ? "RETR"
-        : fct == ftpFctDir               ? "LIST"
-        : fct == ftpFctLs                ? "NLST"
-        : fct == ftpFctAppend            ? "APPE"
-                                         : "STOR";
+    static const struct {
+        TFtpFct Fct;
+        const char* Verb;
+        TFtpRequest Request;
+    } kinds[] = {{ftpFctGet, "RETR", ftpGetAsync}, {ftpFctDir, "LIST", ftpDirAsync},
+                 {ftpFctLs, "NLST", ftpLsAsync},   {ftpFctMlsd, "MLSD", ftpMlsdAsync},
+                 {ftpFctPut, "STOR", ftpPutAsync}, {ftpFctAppend, "APPE", ftpAppendAsync}};
+    auto kind = std::begin(kinds);
+    while (kind->Fct != fct && kind + 1 != std::end(kinds))
+        ++kind;
+    const QString cmd = QString::fromLatin1(kind->Verb);
     if (!m_sessionOpen) {
         HandleError(upload ? "STOR/APPE: not connected" : cmd + ": not connected");
         return false;
@@ -1363,16 +1644,8 @@ bool TCustomFtpCli::BeginTransfer(TFtpFct fct)
     const QString line = m_hostFileName.isEmpty() && !upload ? cmd : cmd + " " + m_hostFileName;
     if (!CheckReady() || !CommandSafe(line))
         return false;
-    if (!m_highLevelFlag) {
-        static const std::pair<TFtpFct, TFtpRequest> requests[] = {{ftpFctGet, ftpGetAsync},
-                                                                   {ftpFctDir, ftpDirAsync},
-                                                                   {ftpFctLs, ftpLsAsync},
-                                                                   {ftpFctPut, ftpPutAsync},
-                                                                   {ftpFctAppend, ftpAppendAsync}};
-        for (const auto& [f, rq] : requests)
-            if (f == fct)
-                m_requestType = rq;
-    }
+    if (!m_highLevelFlag)
+        m_requestType = kind->Request;
     m_dataCommand = cmd.toLatin1();
     m_lastCmd = fct;
     m_dataStep = true;
@@ -2013,6 +2286,10 @@ bool TFtpClient::Delete() { return Synchronize(&TCustomFtpCli::DeleteAsync); }
 bool TFtpClient::DoQuote() { return Synchronize(&TCustomFtpCli::DoQuoteAsync); }
 bool TFtpClient::Ren() { return Synchronize(&TCustomFtpCli::RenAsync); }
 bool TFtpClient::Rename() { return Synchronize(&TCustomFtpCli::RenameAsync); }
+bool TFtpClient::Feat() { return Synchronize(&TCustomFtpCli::FeatAsync); }
+bool TFtpClient::Mlsd() { return Synchronize(&TCustomFtpCli::MlsdAsync); }
+bool TFtpClient::Mdtm() { return Synchronize(&TCustomFtpCli::MdtmAsync); }
+bool TFtpClient::Mfmt() { return Synchronize(&TCustomFtpCli::MfmtAsync); }
 
 bool TFtpClient::Abort()
 {

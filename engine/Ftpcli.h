@@ -5,8 +5,10 @@
 // on TFtpClient that runs the event loop until the component is ready.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -22,6 +24,7 @@ class TLocalStream;
 class QSslCertificate;
 class QSslError;
 
+// clang-format off
 enum TFtpRequest {
     ftpNone, ftpOpenAsync, ftpUserAsync, ftpPassAsync, ftpCwdAsync, ftpConnectAsync, ftpReceiveAsync,
     ftpDirAsync, ftpLsAsync, ftpPortAsync, ftpGetAsync, ftpDirectoryAsync, ftpListAsync, ftpSystemAsync,
@@ -29,19 +32,25 @@ enum TFtpRequest {
     ftpMkdAsync, ftpRmdAsync, ftpRenameAsync, ftpDeleAsync, ftpRenAsync, ftpRenToAsync, ftpRenFromAsync,
     ftpDeleteAsync, ftpMkdirAsync, ftpRmdirAsync, ftpPwdAsync, ftpQuoteAsync, ftpCDupAsync, ftpDoQuoteAsync,
     ftpTransmitAsync, ftpTypeSetAsync, ftpRestAsync, ftpRestGetAsync, ftpRestartGetAsync, ftpRestPutAsync,
-    ftpRestartPutAsync
+    ftpRestartPutAsync, ftpFeatAsync, ftpMlsdAsync, ftpMdtmAsync, ftpMfmtAsync
 };
+// clang-format on
 
+// clang-format off
 enum TFtpState {
     ftpNotConnected, ftpReady, ftpInternalReady, ftpDnsLookup, ftpConnected, ftpAbort, ftpInternalAbort,
     ftpWaitingBanner, ftpWaitingResponse
 };
+// clang-format on
 
 enum TFtpShareMode { ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone };
 
 enum TFtpConnectionType { ftpDirect, ftpProxy, ftpSocks4, ftpSocks4A, ftpSocks5 };
 
-enum TFtpOption { ftpAcceptLF, ftpNoAutoResumeAt };
+// ftpKeepModTime: after a file transfer the file's modification time is
+// carried over (MFMT, or MDTM with a time, on uploads; MDTM on downloads)
+// when the server offers it.
+enum TFtpOption { ftpAcceptLF, ftpNoAutoResumeAt, ftpKeepModTime };
 
 // FTP over TLS: none; explicit (AUTH TLS after the banner, required: a server
 // that refuses it is left before anything else is sent); implicit (TLS from
@@ -89,10 +98,27 @@ private:
 };
 
 // The steps a multi-step request is made of, in the order they run.
+// clang-format off
 enum TFtpFct {
     ftpFctNone, ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctCDup, ftpFctTypeSet, ftpFctPort,
     ftpFctRest, ftpFctGet, ftpFctPut, ftpFctAppend, ftpFctDir, ftpFctLs, ftpFctSyst, ftpFctMkd, ftpFctRmd,
-    ftpFctRenFrom, ftpFctRenTo, ftpFctSize, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctQuit
+    ftpFctRenFrom, ftpFctRenTo, ftpFctSize, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctQuit, ftpFctFeat, ftpFctOpts,
+    ftpFctMlsd, ftpFctMdtm, ftpFctMfmt, ftpFctKeepTime, ftpFctOptsMlst
+};
+// clang-format on
+
+// What the server offers, learnt from its FEAT reply.
+struct TFtpFeatures {
+    bool Known = false; // FEAT was answered with a feature list
+    bool Mlsd = false;  // MLST and MLSD
+    QString MlstFacts;  // the facts MLST names ("type*;size*;modify*;")
+    bool Mfmt = false;
+    bool Mdtm = false;
+    bool Utf8 = false;
+    bool Epsv = false;
+    bool Eprt = false;
+    bool Size = false;
+    bool RestStream = false;
 };
 
 class TCustomFtpCli : public QObject {
@@ -152,6 +178,14 @@ public:
     void SetResumeAt(qint64 v) { m_resumeAt = v; }
     TFtpRequest RequestType() const { return m_requestType; }
     qint64 ByteCount() const { return m_xfer.ByteCount; }
+    // What FEAT found (all false before FEAT, and after a new Open).
+    const TFtpFeatures& Features() const { return m_features; }
+    // False once the server refused EPSV in this session: passive mode then
+    // uses PASV.
+    bool ExtendedPassive() const { return !m_epsvRefused; }
+    // The modification time MDTM read, and the one MFMT sets (UTC).
+    QDateTime RemoteModTime() const { return m_remoteModTime; }
+    void SetRemoteModTime(const QDateTime& v) { m_remoteModTime = v; }
 
     // Events.
     std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnError;
@@ -193,6 +227,11 @@ public:
     void RestAsync();
     void PortAsync();
     void QuitAsync();
+    // MDTM HostFileName: the time goes to RemoteModTime.
+    void MdtmAsync();
+    // Sets HostFileName's modification time to RemoteModTime: MFMT, or MDTM
+    // with a time argument when the server offers only that.
+    void MfmtAsync();
     // Multi-step requests.
     void ConnectAsync();
     void ReceiveAsync();
@@ -217,6 +256,12 @@ public:
     void DoQuoteAsync();
     void RenAsync();
     void RenameAsync();
+    // FEAT, then OPTS UTF8 ON when the server offers UTF8, and OPTS MLST
+    // when it offers UNIX modes in MLSD listings without sending them.
+    void FeatAsync();
+    // An MLSD listing of HostFileName (empty: the current folder), delivered
+    // line by line like DirAsync's.
+    void MlsdAsync();
 
     void AbortAsync();
     // Stops a running download (RETR, LIST, NLST) now, as an abort set in
@@ -295,6 +340,16 @@ private:
     void CloseData();
     void ReleaseStream();
     bool ParsePasvReply(quint16& port) const;
+    void PortAfterEpsv();
+    void OptsAfter();
+    bool KeepTimeWanted() const;
+    void KeepTimeStep();
+    void KeepTimeAfter();
+    void ParseFeatures();
+    QString WantedMlstFacts() const;
+    void SaveBeforeStep();
+    void RestoreAfterStep(bool reply);
+    static bool ParseEpsvReply(const QString& reply, quint16& port);
     bool AcceptFromServer(QTcpSocket*& accepted);
     // Transfers: what downloads and uploads share.
     bool BeginTransfer(TFtpFct fct);
@@ -381,6 +436,13 @@ private:
     QString m_savedResponse;
     int m_savedCode = -1;
     QString m_pasvResponse;
+    bool m_epsvRefused = false; // this session's server refused EPSV
+    QString m_errorBeforeStep;  // the error text before a step whose failure does not count
+    QString m_responseBeforeStep;
+    int m_codeBeforeStep = 0;
+    TFtpFeatures m_features;
+    QStringList m_featLines;
+    QDateTime m_remoteModTime;
     bool m_requestDoneFlag = true;
     int m_requestResult = 0;
     bool m_sessionOpen = false;
@@ -474,6 +536,10 @@ public:
     bool DoQuote();
     bool Ren();
     bool Rename();
+    bool Feat();
+    bool Mlsd();
+    bool Mdtm();
+    bool Mfmt();
     bool Abort();
 
 protected:

@@ -1,5 +1,7 @@
 #include "ListingParser.h"
 
+#include "FtpTime.h"
+
 #include <array>
 
 namespace {
@@ -355,4 +357,93 @@ bool ListingParser::IsSafeLocalName(const QString& name)
 {
     return !(name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
              || name.contains(QLatin1Char('/')) || name.contains(QChar(0)));
+}
+
+namespace {
+
+bool AllDigits(QStringView v)
+{
+    if (v.isEmpty())
+        return false;
+    for (QChar c : v)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// "644", "0755" or "0o755" as "rw-r--r--" after the type letter.
+QString ModeText(QStringView mode, bool folder)
+{
+    if (mode.startsWith(QLatin1String("0o"), Qt::CaseInsensitive))
+        mode = mode.mid(2);
+    if (mode.size() > 4 || !AllDigits(mode))
+        return QString();
+    bool octal = false;
+    const int bits = mode.toInt(&octal, 8);
+    if (!octal || bits < 0 || bits > 07777)
+        return QString();
+    QString text(folder ? QStringLiteral("d") : QStringLiteral("-"));
+    static const char letters[] = "rwx";
+    for (int i = 8; i >= 0; --i)
+        text += (bits >> i) & 1 ? QLatin1Char(letters[(8 - i) % 3]) : QLatin1Char('-');
+    return text;
+}
+
+} // namespace
+
+bool ListingParser::ParseMlsdLine(const QString& line, RemoteEntry& entry)
+{
+    entry = RemoteEntry();
+    const qsizetype sp = line.indexOf(kSpace);
+    if (sp < 0)
+        return false;
+    const QString name = line.mid(sp + 1);
+    if (!IsSafeLocalName(name) || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
+        return false;
+    QString type;
+    QStringView perm;
+    QStringView mode;
+    for (QStringView fact : QStringView(line).left(sp).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = fact.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = fact.left(eq).toString().toLower();
+        const QStringView value = fact.mid(eq + 1);
+        if (key == QLatin1String("type"))
+            type = value.toString();
+        else if ((key == QLatin1String("size") || key == QLatin1String("sizd")) && AllDigits(value)
+                 && value.size() <= 19)
+            entry.Size = value.toString();
+        else if (key == QLatin1String("modify"))
+            entry.Modified = ParseFtpTime(value);
+        else if (key == QLatin1String("perm"))
+            perm = value;
+        else if (key == QLatin1String("unique"))
+            entry.Unique = value.toString();
+        else if (key == QLatin1String("unix.mode"))
+            mode = value;
+        else if (key == QLatin1String("unix.owner") || (key == QLatin1String("unix.uid") && entry.Owner.isEmpty()))
+            entry.Owner = value.toString();
+        else if (key == QLatin1String("unix.group") || (key == QLatin1String("unix.gid") && entry.Group.isEmpty()))
+            entry.Group = value.toString();
+    }
+    const QString lowerType = type.toLower();
+    if (lowerType == QLatin1String("cdir") || lowerType == QLatin1String("pdir"))
+        return false;
+    entry.Name = name;
+    entry.IsFolder = lowerType == QLatin1String("dir");
+    // "OS.unix=slink:target" (the target may be left out).
+    if (lowerType.startsWith(QLatin1String("os.unix=slink"))
+        || lowerType.startsWith(QLatin1String("os.unix=symlink"))) {
+        entry.IsLink = true;
+        const qsizetype colon = type.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            entry.LinkTarget = type.mid(colon + 1);
+    }
+    if (entry.Modified.isValid())
+        entry.Date = entry.Modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    entry.Permissions = ModeText(mode, entry.IsFolder);
+    if (entry.Permissions.isEmpty())
+        entry.Permissions = perm.toString();
+    return true;
 }

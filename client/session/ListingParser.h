@@ -4,6 +4,7 @@
 // the server's system from its SYST reply. No window is needed: the main
 // window and the task-execution window both feed their lines through here.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,9 @@ struct RemoteEntry {
     // Name is the link's own name, LinkTarget the text after " -> ".
     bool IsLink = false;
     QString LinkTarget;
+    // From an MLSD listing: the "unique" fact and the "modify" time (UTC).
+    QString Unique;
+    QDateTime Modified;
 };
 
 // Server types learnt from the SYST reply (DetectServerType).
@@ -62,6 +66,14 @@ public:
     // columns. Entries named "", "." or ".." are dropped, and so is a link
     // whose name is not a safe local name. Returns true when the line gives a row.
     bool ParseMainWindowLine(const QString& line, int serverType, RemoteEntry& entry);
+
+    // One line of an MLSD listing: facts ("type=file;size=12;modify=...;"),
+    // a space, the name. Date is the "modify" time shown in local time,
+    // Permissions the "unix.mode" fact as "drwxr-xr-x" or else the "perm"
+    // fact. Returns false for the listed folder itself and its parent (type
+    // cdir, pdir), for a line without the space, and for a name that is not
+    // a safe local name or holds a line break. `entry` is reset first.
+    static bool ParseMlsdLine(const QString& line, RemoteEntry& entry);
 
     // The server type after a line shown in the message log: a "< 215 ..."
     // line sets it from the system name it holds; any other line, and a 215

@@ -110,7 +110,7 @@ void TRemoteSession::HandleDisplayFile(QString& line)
         return;
     }
     RemoteEntry e;
-    if (m_parser.ParseMainWindowLine(line, m_serverType, e))
+    if (m_mlsdListing ? ListingParser::ParseMlsdLine(line, e) : m_parser.ParseMainWindowLine(line, m_serverType, e))
         AddListingEntry(e);
 }
 
@@ -212,6 +212,9 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         LoadTree(m_currentServerName, m_currentServerPort);
         if (m_tree->rowCount() == 0)
             m_tree->appendRow(NewTreeNode("/"));
+        // What the server offers (MLSD, UTF-8, file times); a server
+        // without FEAT is used as it always was.
+        ftp.Feat();
         ftp.Syst();
         if (!ftp.HostDirName().isEmpty())
             ftp.Cwd();
@@ -293,7 +296,10 @@ void TRemoteSession::ReadList(bool askPwd)
     ftp.SetLocalFileName(Platform::ProgramFile("Rovevu.dat"));
     m_listing = true;
     list.BeginBatch();
-    const bool listed = ftp.Dir();
+    // MLSD where the server offers it: facts instead of a layout to guess.
+    m_mlsdListing = ftp.Features().Mlsd;
+    const bool listed = m_mlsdListing ? ftp.Mlsd() : ftp.Dir();
+    m_mlsdListing = false;
     list.EndBatch();
     m_listing = false;
     ftp.SetDisplayFileFlag(false);

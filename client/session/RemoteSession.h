@@ -130,4 +130,5 @@ private:
     QStringList m_pathItems;
     QString m_pathText;
     bool m_listing = false;
+    bool m_mlsdListing = false; // the listing being read is MLSD's
 };

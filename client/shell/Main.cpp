@@ -964,7 +964,10 @@ void TFTPMainForm::WireActions()
     m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
     m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
-    m_optionForm->OnClosed = [this] { m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar()); };
+    m_optionForm->OnClosed = [this] {
+        m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar());
+        ApplyKeepTimes();
+    };
 
     // Transfer type.
     on("AutoTransferAction", [this] { m_mode.Auto = true; });
@@ -1806,6 +1809,8 @@ void TFTPMainForm::LoadSettings()
     SetFieldChecked(m_optionForm, "TrayBarCB", s.ReadBool("TrayBar", false));
     m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar());
     SetFieldChecked(m_optionForm, "MinimizedCB", s.ReadBool("Minimized", false));
+    m_optionForm->SetKeepTimes(s.ReadBool("KeepTimes", false));
+    ApplyKeepTimes();
     SetFieldText(m_optionForm, "ConnectSound", s.ReadString("ConnectSound", "Connect.wav"));
     SetFieldText(m_optionForm, "DisconnectSound", s.ReadString("DisconnectSound", "disconnect.wav"));
     SetFieldText(m_optionForm, "TransferSound", s.ReadString("TransferSound", "Transfer.wav"));
@@ -1867,6 +1872,7 @@ void TFTPMainForm::SaveSettings()
     s.WriteBool("PreviewFiles", FieldChecked(m_optionForm, "PreviewFilesCB"));
     s.WriteBool("TrayBar", FieldChecked(m_optionForm, "TrayBarCB"));
     s.WriteBool("Minimized", FieldChecked(m_optionForm, "MinimizedCB"));
+    s.WriteBool("KeepTimes", m_optionForm->KeepTimes());
     m_statusForm->SaveSettings(s);
     s.WriteString("ConnectSound", FieldText(m_optionForm, "ConnectSound"));
     s.WriteString("DisconnectSound", FieldText(m_optionForm, "DisconnectSound"));
@@ -1874,6 +1880,16 @@ void TFTPMainForm::SaveSettings()
     s.Sync();
     UpdateStartupShortcut(autorun);
     TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(*m_bookmarkMenu));
+}
+
+void TFTPMainForm::ApplyKeepTimes()
+{
+    TFtpOptions options = m_ftp->Options();
+    if (m_optionForm->KeepTimes())
+        options.Include(ftpKeepModTime);
+    else
+        options.Exclude(ftpKeepModTime);
+    m_ftp->SetOptions(options);
 }
 
 void TFTPMainForm::UpdateStartupShortcut(bool autorun)

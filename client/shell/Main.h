@@ -209,6 +209,8 @@ private:
     void LoadQuotes();
     QStringList QuoteCaptions() const;
     void UpdateStartupShortcut(bool autorun);
+    // The engine keeps file times on transfers when the option says so.
+    void ApplyKeepTimes();
 
     QStringList m_arguments;
     TFtpClient* m_ftp = nullptr;

@@ -79,10 +79,13 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent)
     m_previewFiles = MakeCheck(QStringLiteral("Auto preview local files"), "PreviewFilesCB", general);
     m_trayBar = MakeCheck(QStringLiteral("Minimize to the TrayBar"), "TrayBarCB", general);
     m_minimized = MakeCheck(QStringLiteral("Run minimized"), "MinimizedCB", general);
+    m_keepTimes = MakeCheck(QStringLiteral("Keep the modification time of transferred files"), "KeepTimesCB", general);
+    m_keepTimes->setToolTip(QStringLiteral("Where the server offers MFMT or MDTM"));
     pl->addWidget(m_autoRun);
     pl->addWidget(m_previewFiles);
     pl->addWidget(m_trayBar);
     pl->addWidget(m_minimized);
+    pl->addWidget(m_keepTimes);
     pl->addStretch(1);
 
     // "Transfer type"
@@ -326,6 +329,8 @@ bool TOptionForm::TrayBar() const { return m_trayBar->isChecked(); }
 void TOptionForm::SetTrayBar(bool v) { m_trayBar->setChecked(v); }
 bool TOptionForm::Minimized() const { return m_minimized->isChecked(); }
 void TOptionForm::SetMinimized(bool v) { m_minimized->setChecked(v); }
+bool TOptionForm::KeepTimes() const { return m_keepTimes->isChecked(); }
+void TOptionForm::SetKeepTimes(bool v) { m_keepTimes->setChecked(v); }
 QString TOptionForm::ConnectSound() const { return m_connectSound->text(); }
 void TOptionForm::SetConnectSound(const QString& v) { m_connectSound->setText(v); }
 QString TOptionForm::DisconnectSound() const { return m_disconnectSound->text(); }

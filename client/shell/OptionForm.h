@@ -36,6 +36,9 @@ public:
     void SetTrayBar(bool v);
     bool Minimized() const;
     void SetMinimized(bool v);
+    // Transfers keep the files' modification times (off by default).
+    bool KeepTimes() const;
+    void SetKeepTimes(bool v);
     QString ConnectSound() const;
     void SetConnectSound(const QString& v);
     QString DisconnectSound() const;
@@ -93,6 +96,7 @@ private:
     QCheckBox* m_previewFiles;
     QCheckBox* m_trayBar;
     QCheckBox* m_minimized;
+    QCheckBox* m_keepTimes;
     QListWidget* m_binary;
     QListWidget* m_ascii;
     QRadioButton* m_upload;

@@ -4,6 +4,7 @@
 #include "FakeFtpServer.h"
 #include "Ftpcli.h"
 #include "TestSupport.h"
+#include "VsftpdServer.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,27 @@ struct EngineTrace {
     }
 };
 
+// Opens a session on a real server on this machine and logs in (20 s time-out).
+inline bool OpenSession(TFtpClient& ftp, const QString& host, quint16 port, const QString& user,
+                        const QString& password)
+{
+    ftp.SetHostName(host);
+    ftp.SetPort(QString::number(port));
+    ftp.SetUserName(user);
+    ftp.SetPassWord(password);
+    ftp.SetTimeout(20);
+    return ftp.Open() && ftp.User() && ftp.Pass();
+}
+
+// A passive binary session on a VsftpdTest's server, in its upload folder "/pub".
+inline bool OpenVsftpdSession(TFtpClient& ftp, const VsftpdServer& server)
+{
+    ftp.SetPassive(true);
+    ftp.SetHostDirName("/pub");
+    return OpenSession(ftp, "127.0.0.1", server.Port(), VsftpdServer::User(), VsftpdServer::Password()) && ftp.Cwd()
+        && ftp.TypeBinary();
+}
+
 // A client talking to the scripted fake server.
 class FakeServerTest : public ::testing::Test {
 protected:
@@ -68,6 +90,16 @@ protected:
         Trace.Done.clear();
         while (!Server.NextCommand(0).isNull()) {
         }
+    }
+    // Logged in, passive, listings to OnDisplayFile, and a plan for the verb.
+    void LoginForListing(const QByteArray& verb, const QByteArray& payload)
+    {
+        Login();
+        Ftp.SetPassive(true);
+        Ftp.SetDisplayFileFlag(true);
+        FakeFtpServer::DownloadPlan plan;
+        plan.Payload = payload;
+        Server.SetDownloadPlan(verb, plan);
     }
     bool WaitDone(size_t n = 1) { return PumpUntil([&] { return Trace.Done.size() >= n; }, 5000); }
     QString TempPath(const QString& name) const { return Temp.filePath(name); }

@@ -209,14 +209,7 @@ TEST_F(VsftpdTest, DownloadsMatchTheSizeVsftpdAnnounces)
     TFtpClient ftp;
     EngineTrace trace;
     trace.Attach(ftp);
-    ftp.SetHostName("127.0.0.1");
-    ftp.SetPort(QString::number(Server.Port()));
-    ftp.SetUserName(VsftpdServer::User());
-    ftp.SetPassWord(VsftpdServer::Password());
-    ftp.SetTimeout(20);
-    ftp.SetPassive(true);
-    ftp.SetHostDirName("/pub");
-    ASSERT_TRUE(ftp.Open() && ftp.User() && ftp.Pass() && ftp.Cwd() && ftp.TypeBinary());
+    ASSERT_TRUE(OpenVsftpdSession(ftp, Server));
 
     ftp.SetHostFileName("big.bin");
     ftp.SetLocalFileName(local.filePath("big.bin"));

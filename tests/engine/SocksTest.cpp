@@ -12,11 +12,13 @@ namespace {
 QList<quint16> PasvPorts(const QStringList& display)
 {
     static const QRegularExpression re(QStringLiteral("^< 227 .*\\(\\d+,\\d+,\\d+,\\d+,(\\d+),(\\d+)\\)"));
+    static const QRegularExpression reExtended(QStringLiteral("^< 229 .*\\(\\|\\|\\|(\\d+)\\|\\)"));
     QList<quint16> ports;
     for (const QString& line : display) {
-        const auto m = re.match(line);
-        if (m.hasMatch())
+        if (const auto m = re.match(line); m.hasMatch())
             ports << quint16(m.captured(1).toInt() * 256 + m.captured(2).toInt());
+        if (const auto m = reExtended.match(line); m.hasMatch())
+            ports << quint16(m.captured(1).toInt());
     }
     return ports;
 }
@@ -62,7 +64,7 @@ void PrintTo(const SocksCase& c, std::ostream* os) { *os << c.name; }
 class SocksSession : public SocksFixture, public ::testing::WithParamInterface<SocksCase> {};
 
 // Login, a listing and a download, all through the proxy: it relays the control
-// connection and one data connection per transfer, to the port each PASV named.
+// connection and one data connection per transfer, to the port each EPSV named.
 TEST_P(SocksSession, LoginListingAndDownloadGoThroughTheProxy)
 {
     const SocksCase& c = GetParam();
@@ -97,7 +99,7 @@ TEST_P(SocksSession, LoginListingAndDownloadGoThroughTheProxy)
     EXPECT_EQ(ReadFile(TempPath("a.bin")), file.Payload);
 
     ASSERT_TRUE(Ftp.Quit());
-    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", "PASV", "LIST", "PASV", "RETR", "QUIT"}));
+    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", "EPSV", "LIST", "EPSV", "RETR", "QUIT"}));
 
     const QList<quint16> pasv = PasvPorts(Trace.Display);
     ASSERT_EQ(pasv.size(), 2) << Why();

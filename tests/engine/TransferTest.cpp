@@ -43,7 +43,7 @@ TEST_P(DownloadOrderTest, DownloadsWholeFileAndEndsOnce)
     EXPECT_EQ(Trace.Done.size(), 1u);
     EXPECT_EQ(Trace.Done[0], std::make_pair(ftpGetAsync, quint16(0)));
     EXPECT_EQ(Trace.CountDisplay("! 300000 bytes received/sent in "), 1);
-    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", GetParam().passive ? "PASV" : "PORT", "RETR"}));
+    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", GetParam().passive ? "EPSV" : "PORT", "RETR"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesAndOrders, DownloadOrderTest,
@@ -76,34 +76,52 @@ INSTANTIATE_TEST_SUITE_P(Modes, UploadModeTest, ::testing::Values(true, false));
 
 TEST_F(FakeServerTest, PassiveRepliesOfEveryShape)
 {
-    Login();
-    Ftp.SetPassive(true);
-    Ftp.SetDisplayFileFlag(true);
-    FakeFtpServer::DownloadPlan plan;
-    plan.Payload = "line\r\n";
-    Server.SetDownloadPlan("LIST", plan);
+    LoginForListing("LIST", "line\r\n");
+    // EPSV replies first: once EPSV is refused the session keeps to PASV.
     struct Case {
-        QByteArray format;
+        QByteArray format; // a 229 reply answers EPSV, a 227 reply PASV
         bool ok;
     } cases[] = {
+        {"229 Entering Extended Passive Mode (|||{port}|)\r\n", true},
+        {"229 Entering Extended Passive Mode (!!!{port}!).\r\n", true}, // any delimiter
+        {"229 (|||0|)\r\n", false},
+        {"229 (|||65536|)\r\n", false},
+        {"229 (|||99999999999|)\r\n", false},
+        {"229 (|||-1|)\r\n", false},
+        {"229 (|||{port})\r\n", false},
+        {"229 (||{port}|)\r\n", false},
+        {"229 (|1|127.0.0.1|{port}|)\r\n", false}, // an address has no place here
+        {"229 |||{port}|\r\n", false},
+        {"229 (111{port}1)\r\n", false}, // a digit cannot delimit
+        {"229 (\r\n", false},
         {"227 Entering Passive Mode (127,0,0,1,{p1},{p2})\r\n", true},
         {"227 Entering Passive Mode (10,9,8,7,{p1},{p2}).\r\n", true}, // the address is ignored
         {"227 =(127, 0, 0, 1, {p1}, {p2})\r\n", true},
-        {"227 Entering Passive Mode 127,0,0,1,{p1},{p2}\r\n", false},    // no parenthesis
-        {"227 Entering Passive Mode (127,0,0,1,{p1})\r\n", false},       // five numbers
-        {"227 Entering Passive Mode (127,0,0,1,x,{p2})\r\n", false},     // not a number
+        {"227 Entering Passive Mode 127,0,0,1,{p1},{p2}\r\n", false},  // no parenthesis
+        {"227 Entering Passive Mode (127,0,0,1,{p1})\r\n", false},     // five numbers
+        {"227 Entering Passive Mode (127,0,0,1,x,{p2})\r\n", false},   // not a number
+        {"227 Entering Passive Mode (127,0,0,1,256,{p2})\r\n", false}, // not a byte
+        {"227 Entering Passive Mode (127,0,0,1,0,0)\r\n", false},      // port 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.constData());
-        Server.SetPasvReply(c.format);
+        const bool extended = c.format.startsWith("229");
+        Server.SetExtendedPassiveEnabled(extended);
+        if (extended)
+            Server.SetEpsvReply(c.format);
+        else
+            Server.SetPasvReply(c.format);
         Trace.Files.clear();
+        Trace.Display.clear();
         EXPECT_EQ(Ftp.Dir(), c.ok);
         EXPECT_EQ(Trace.Files.size(), c.ok ? 1 : 0);
         if (!c.ok) {
             EXPECT_TRUE(Ftp.ErrorMessage().startsWith("Unable to establish data connection"))
                 << Ftp.ErrorMessage().toStdString();
+            EXPECT_EQ(Trace.CountDisplay("! Unusable passive reply: " + c.format.left(3)), 1);
         }
         EXPECT_EQ(Ftp.State(), ftpReady);
+        EXPECT_EQ(Ftp.ExtendedPassive(), extended);
     }
 }
 

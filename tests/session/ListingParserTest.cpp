@@ -371,4 +371,71 @@ TEST(ListingParserTest, HostileLinesStayCheap)
     EXPECT_LT(t.elapsed(), 5000);
 }
 
+// MLSD lines: the facts the main window shows, and the names that never
+// become rows (the folder itself, its parent, names unsafe as local names).
+TEST(ListingParserTest, MlsdLines)
+{
+    struct Case {
+        QString line;
+        bool row;
+        QString name = {}, size = {}, permissions = {}, unique = {};
+        bool folder = false;
+        bool link = false;
+    };
+    const QString modify = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC)
+                               .toLocalTime()
+                               .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const std::vector<Case> cases = {
+        {"type=file;size=1234;modify=20210304050607;perm=adfrw;unique=801U5A; report.txt", true, "report.txt", "1234",
+         "adfrw", "801U5A"},
+        {"Type=Dir;Modify=20210304050607;Perm=flcdmpe; my folder", true, "my folder", "", "flcdmpe", "", true},
+        {"type=file;size=7;unix.mode=0644;unix.owner=joe;unix.group=staff; a", true, "a", "7", "-rw-r--r--", ""},
+        {"type=dir;unix.mode=755; d", true, "d", "", "drwxr-xr-x", "", true},
+        {"type=file;unix.mode=0o750;perm=r; x", true, "x", "", "-rwxr-x---", ""},
+        {"type=file;unix.mode=99;perm=r; y", true, "y", "", "r", ""}, // not octal: the perm fact
+        {"type=OS.unix=slink:/etc/target;size=11; ln", true, "ln", "11", "", "", false, true},
+        {"type=file;size=3;   two leading spaces", true, "  two leading spaces", "3", "", ""},
+        {"type=file;size=1; semi;colon name", true, "semi;colon name", "1", "", ""},
+        {" no facts", true, "no facts", "", "", ""},
+        {"type=file;size=12x;modify=garbage; bad facts", true, "bad facts", "", "", ""},
+        {"type=file;size=99999999999999999999; huge", true, "huge", "", "", ""},
+        {"type=cdir;modify=20210304050607; /pub", false},
+        {"type=pdir; ..", false},
+        {"type=cdir; .", false},
+        {"type=dir; .", false},
+        {"type=dir; ..", false},
+        {"type=file; ../../etc/passwd", false},
+        {"type=file; a/b", false},
+        {"type=file; ", false},
+        {"type=file;size=1; line\nbreak", false},
+        {"type=file;size=1; carriage\rreturn", false},
+        {QStringLiteral("type=file; nul") + QChar(0) + QStringLiteral("x"), false},
+        {"type=file;size=1", false}, // no space, no name
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        RemoteEntry e;
+        e.Name = "stale";
+        ASSERT_EQ(ListingParser::ParseMlsdLine(c.line, e), c.row);
+        if (!c.row)
+            continue;
+        EXPECT_EQ(e.Name, c.name);
+        EXPECT_EQ(e.Size, c.size);
+        EXPECT_EQ(e.Permissions, c.permissions);
+        EXPECT_EQ(e.Unique, c.unique);
+        EXPECT_EQ(e.IsFolder, c.folder);
+        EXPECT_EQ(e.IsLink, c.link);
+    }
+    RemoteEntry e;
+    ASSERT_TRUE(ListingParser::ParseMlsdLine("type=file;modify=20210304050607.5;size=1; t", e));
+    EXPECT_EQ(e.Modified, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 500), Qt::UTC));
+    EXPECT_EQ(e.Date, modify);
+    ASSERT_TRUE(ListingParser::ParseMlsdLine("type=OS.unix=slink:/etc/target; ln", e));
+    EXPECT_EQ(e.LinkTarget, "/etc/target");
+    ASSERT_TRUE(ListingParser::ParseMlsdLine("type=file;unix.owner=joe;unix.group=staff; o", e));
+    EXPECT_EQ(e.Owner, "joe");
+    EXPECT_EQ(e.Group, "staff");
+}
+
 } // namespace

@@ -58,9 +58,12 @@ TEST_F(LinkFlowTest, LinkRowsAgainstTheFakeServer)
     EXPECT_EQ(Prompt.Unanswered(), 0);
 }
 
+// pyftpdlib's MLSD follows links (they show as their targets), so the
+// server lists with LIST here, where links are marked as such.
 TEST_F(LinkFlowTest, LinksOnPyftpdlibEnterFoldersAndDownloadFiles)
 {
     PyFtpdServer server;
+    server.SetNoMlst(true);
     ASSERT_TRUE(server.Start());
     QDir(server.Root()).mkpath("real/inner");
     QFile f(server.Root() + "/a.txt");

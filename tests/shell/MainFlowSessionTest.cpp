@@ -258,8 +258,8 @@ TEST_F(MainFlowTest, EasyConnectSplitsTheAddressIntoHostAndFolder)
         // A reconnect first ends the older session.
         if (!cmds.isEmpty() && cmds.first() == "QUIT")
             cmds.removeFirst();
-        ASSERT_GE(cmds.size(), 3) << at;
-        EXPECT_QEQ(cmds.mid(0, 3), QStringList({"USER anon", "PASS pw", "SYST"})) << at;
+        ASSERT_GE(cmds.size(), 4) << at;
+        EXPECT_QEQ(cmds.mid(0, 4), QStringList({"USER anon", "PASS pw", "FEAT", "SYST"})) << at;
         const QStringList cwd = cmds.filter(QRegularExpression("^CWD"));
         EXPECT_QEQ(cwd, c.RemoteDir.isEmpty() ? QStringList() : QStringList({"CWD " + c.RemoteDir})) << at;
         EXPECT_TRUE(cmds.contains("LIST")) << at;

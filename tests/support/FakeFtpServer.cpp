@@ -79,6 +79,10 @@ struct FakeFtpServer::Impl : QObject
 
     bool PassiveEnabled = true;
     QByteArray PasvFormat = "227 Entering Passive Mode (127,0,0,1,{p1},{p2})\r\n";
+    bool ExtendedPassiveEnabled = true;
+    QByteArray EpsvFormat = "229 Entering Extended Passive Mode (|||{port}|)\r\n";
+    QList<QByteArray> Features;
+    QHostAddress ListenAddr = QHostAddress(QHostAddress::LocalHost);
     QTcpServer* PasvServer = nullptr;
     QTcpSocket* PasvConn = nullptr; // accepted before the transfer command came
     Mode DataMode = Mode::None;
@@ -245,6 +249,8 @@ struct FakeFtpServer::Impl : QObject
 
         if (verb == "PORT")
             ParsePort(arg);
+        if (verb == "EPRT")
+            ParseEprt(arg);
         if (verb == "REST") {
             bool ok = false;
             const qint64 v = arg.trimmed().toLongLong(&ok);
@@ -260,12 +266,26 @@ struct FakeFtpServer::Impl : QObject
         if (TakeRule(line, &reply) || TakeRule(verb, &reply)) {
             if (verb == "REST")
                 RestAccepted = Rest >= 0 && reply.startsWith("350");
-            if (verb == "PORT")
+            if (verb == "PORT" || verb == "EPRT")
                 DataMode = reply.startsWith('2') && !PortAddr.isNull() ? Mode::Active : Mode::None;
             Reply(reply);
         } else if (verb == "PASV" && PassiveEnabled) {
-            StartPassive();
-        } else if (verb == "PORT") {
+            StartPassive(PasvFormat);
+        } else if (verb == "EPSV" && PassiveEnabled) {
+            if (ExtendedPassiveEnabled)
+                StartPassive(EpsvFormat);
+            else
+                Reply("500 'EPSV': command not understood\r\n");
+        } else if (verb == "FEAT") {
+            if (Features.isEmpty()) {
+                Reply("500 'FEAT': command not understood\r\n");
+            } else {
+                QByteArray text = "211-Features:\r\n";
+                for (const QByteArray& f : std::as_const(Features))
+                    text += " " + f + "\r\n";
+                Reply(text + "211 End\r\n");
+            }
+        } else if (verb == "PORT" || verb == "EPRT") {
             if (PortAddr.isNull()) {
                 Reply("501 Bad PORT argument\r\n");
             } else {
@@ -284,6 +304,26 @@ struct FakeFtpServer::Impl : QObject
             CloseWhenDrained = true;
             Drain();
         }
+    }
+
+    // EPRT |1|a.b.c.d|port| or |2|ipv6|port| (any delimiter).
+    void ParseEprt(const QByteArray& arg)
+    {
+        PortAddr = QHostAddress();
+        PortPortNo = 0;
+        const QByteArray a = arg.trimmed();
+        if (a.size() < 7)
+            return;
+        const QList<QByteArray> parts = a.split(a.at(0));
+        if (parts.size() != 5 || (parts[1] != "1" && parts[1] != "2"))
+            return;
+        bool ok = false;
+        const int port = parts[3].toInt(&ok);
+        const QHostAddress addr(QString::fromLatin1(parts[2]));
+        if (!ok || port < 1 || port > 65535 || addr.isNull())
+            return;
+        PortAddr = addr;
+        PortPortNo = quint16(port);
     }
 
     void ParsePort(const QByteArray& arg)
@@ -321,11 +361,11 @@ struct FakeFtpServer::Impl : QObject
         }
     }
 
-    void StartPassive()
+    void StartPassive(const QByteArray& format)
     {
         ClosePassive();
         PasvServer = new QTcpServer(this);
-        if (!PasvServer->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        if (!PasvServer->listen(ListenAddr, 0)) {
             Reply("425 Cannot listen\r\n");
             ClosePassive();
             return;
@@ -347,7 +387,8 @@ struct FakeFtpServer::Impl : QObject
         });
         DataMode = Mode::Passive;
         const quint16 port = PasvServer->serverPort();
-        QByteArray text = PasvFormat;
+        QByteArray text = format;
+        text.replace("{port}", QByteArray::number(port));
         text.replace("{p1}", QByteArray::number(port >> 8));
         text.replace("{p2}", QByteArray::number(port & 0xFF));
         Reply(text);
@@ -742,6 +783,12 @@ void FakeFtpServer::SetCloseAfterQuit(bool on) { d->CloseAfterQuit = on; }
 void FakeFtpServer::SetPassiveEnabled(bool on) { d->PassiveEnabled = on; }
 
 void FakeFtpServer::SetPasvReply(const QByteArray& format) { d->PasvFormat = format; }
+
+void FakeFtpServer::SetExtendedPassiveEnabled(bool on) { d->ExtendedPassiveEnabled = on; }
+
+void FakeFtpServer::SetEpsvReply(const QByteArray& format) { d->EpsvFormat = format; }
+
+void FakeFtpServer::SetFeatures(const QList<QByteArray>& features) { d->Features = features; }
 
 QHostAddress FakeFtpServer::PortAddress() const { return d->PortAddr; }
 

@@ -13,8 +13,8 @@
 //   3. A reply rule (AddReply) for the whole line, else for the verb: its bytes are sent.
 //      One-shot rules of a key are used up first, in the order they were added; after that the
 //      key's lasting rule answers. A rule can hold several replies or none (empty = swallow).
-//   4. Built-ins: PASV (when enabled), PORT ("200 ..."), RETR/LIST/NLST/MLSD (download plans),
-//      STOR/APPE/STOU (upload plans). ABOR has no built-in reply: add a rule such as
+//   4. Built-ins: PASV and EPSV (when enabled), PORT and EPRT ("200 ..."), FEAT,
+//      RETR/LIST/NLST/MLSD (download plans), STOR/APPE/STOU (upload plans). ABOR has no built-in reply: add a rule such as
 //      "ABOR" -> "426 Aborted\r\n226 Abort successful\r\n".
 //   5. The default reply, when one is set; otherwise nothing: the test answers with Send().
 // A rule always wins over a built-in, so "RETR" -> "550 denied\r\n" answers RETR without data.
@@ -149,7 +149,15 @@ public:
     // "227 Entering Passive Mode (127,0,0,1,{p1},{p2})\r\n". Enabled by default.
     void SetPassiveEnabled(bool on);
     void SetPasvReply(const QByteArray& format);
-    // The address of the last PORT command (null when none or malformed) and its port.
+    // EPSV (when passive is enabled): like PASV, the reply made from the format with {port} for
+    // the port. Default "229 Entering Extended Passive Mode (|||{port}|)\r\n". Disabled, EPSV is
+    // answered "500 'EPSV': command not understood".
+    void SetExtendedPassiveEnabled(bool on);
+    void SetEpsvReply(const QByteArray& format);
+    // FEAT is answered with these feature lines ("MLST type*;size*;", "UTF8"); with none (the
+    // default) it is answered "500 'FEAT': command not understood".
+    void SetFeatures(const QList<QByteArray>& features);
+    // The address of the last PORT or EPRT command (null when none or malformed) and its port.
     QHostAddress PortAddress() const;
     quint16 PortPort() const;
     // The offset of the last REST command, -1 when none. It applies to the next RETR only when

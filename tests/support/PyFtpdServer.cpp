@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QTcpServer>
 
 #ifndef ROVEVU_PYFTPD_SCRIPT
 #error ROVEVU_PYFTPD_SCRIPT must name tests/support/pyftpd_server.py
@@ -36,7 +37,12 @@ bool PyFtpdServer::Start(int ms)
         return false;
     }
     m_process.setProgram(QString::fromLatin1(kPython));
-    m_process.setArguments(QStringList{script, m_root.path(), User(), Password()} + m_tlsArgs);
+    QStringList args = {script, m_root.path(), User(), Password(), m_host};
+    if (m_noMlst)
+        args << QStringLiteral("nomlst");
+    if (!m_tlsArgs.isEmpty())
+        args << QStringLiteral("tls") << m_tlsArgs;
+    m_process.setArguments(args);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     DieWithParent(m_process);
     m_process.start();
@@ -61,4 +67,10 @@ bool PyFtpdServer::Start(int ms)
     }
     m_port = quint16(port);
     return true;
+}
+
+bool PyFtpdServer::HasIPv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }

@@ -28,6 +28,12 @@ public:
         m_tlsArgs = {certFile, keyFile};
     }
     void Stop();
+    // The address to listen on, set before Start ("::1" for IPv6 loopback).
+    void SetHost(const QString& host) { m_host = host; }
+    // Without MLST and MLSD (FEAT does not offer them): clients list with LIST. Before Start.
+    void SetNoMlst(bool on) { m_noMlst = on; }
+    // True when this machine can listen on the IPv6 loopback address.
+    static bool HasIPv6Loopback();
 
     quint16 Port() const { return m_port; }
     // The folder served as "/" to the user.
@@ -40,6 +46,8 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     QStringList m_tlsArgs;
+    QString m_host = QStringLiteral("127.0.0.1");
+    bool m_noMlst = false;
 };
 
 // A fixture whose tests get a running pyftpdlib server in Server.
