@@ -14,9 +14,7 @@
 #include "DirInfoForm.h"
 #include "FindFileForm.h"
 #include "ListCommands.h"
-#include "DblClickChoice.h"
 #include "EasyForm.h"
-#include "FormFields.h"
 #include "InternetForm.h"
 #include "StatusForm.h"
 #include "Ftpcli.h"
@@ -113,7 +111,6 @@ const char* const SelectionCommands[] = {
 // Help and contact addresses are settings; these are their defaults.
 const QString DefaultSite = "https://www.rovevu.example/";
 const QString DefaultSupportMail = "support@rovevu.example";
-const QString DefaultMail = "guest@rovevu.example";
 
 } // namespace
 
@@ -270,7 +267,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     m_connectForm = new TConnectForm(this);
     m_easyForm = new TEasyForm(this);
     m_connWizardForm = new TConnWizardForm(this);
-    m_optionForm = new TOptionForm(this);
+    m_optionForm = new TOptionForm(m_options, this);
     m_tipsForm = new TTipsOfDayForm(this);
     m_aboutForm = new TAboutForm(this);
     m_shedulerForm = new TShedulerForm(this);
@@ -958,7 +955,7 @@ void TFTPMainForm::WireActions()
     m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
     m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
-    m_optionForm->OnClosed = [this] { m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar()); };
+    m_optionForm->OnClosed = [this] { m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar); };
 
     // Transfer type.
     on("AutoTransferAction", [this] { m_mode.Auto = true; });
@@ -1132,20 +1129,10 @@ void TFTPMainForm::ShowPage(const QString& caption)
         }
 }
 
-QString TFTPMainForm::MailAddress() { return FieldText(m_optionForm, "MailEdit"); }
-QString TFTPMainForm::ProxyServer() { return FieldText(m_optionForm, "ProxyEdit"); }
+QString TFTPMainForm::MailAddress() { return m_options.Mail; }
+QString TFTPMainForm::ProxyServer() { return m_options.Proxy; }
 
-void TFTPMainForm::PlaySetting(const QString& settingName)
-{
-    QString file;
-    if (settingName == "ConnectSound")
-        file = FieldText(m_optionForm, "ConnectSound");
-    else if (settingName == "DisconnectSound")
-        file = FieldText(m_optionForm, "DisconnectSound");
-    else if (settingName == "TransferSound")
-        file = FieldText(m_optionForm, "TransferSound");
-    Platform::PlaySound(file);
-}
+void TFTPMainForm::PlaySetting(const QString& settingName) { Platform::PlaySound(m_options.SoundFile(settingName)); }
 
 void TFTPMainForm::FileType(const QString& name, QString& typeText, int& image, QIcon& icon)
 {
@@ -1260,19 +1247,18 @@ void TFTPMainForm::UpdateServerStatusBar()
 // ---------------------------------------------------------------------------
 // Session commands
 
-void TFTPMainForm::ApplyDialogTransferMode()
+void TFTPMainForm::ApplyDialogTransferMode(const TServerInfo& info)
 {
-    QObject* f = m_connectForm;
-    if (FieldChecked(f, "NoCaseButton"))
+    if (info.NameCase == 0)
         Action("NoCaseAction")->setChecked(true);
-    else if (FieldChecked(f, "UpperCaseButton"))
+    else if (info.NameCase == 1)
         Action("UpperCaseAction1")->setChecked(true);
     else
         Action("LowerCaseAction1")->setChecked(true);
-    m_mode.Auto = FieldChecked(f, "AutoButton");
-    if (FieldChecked(f, "BinaryButton"))
+    m_mode.Auto = info.TransferType == 0;
+    if (info.TransferType == 1)
         m_mode.BinaryChecked = true;
-    else if (FieldChecked(f, "ASCIIButton"))
+    else if (info.TransferType == 2)
         m_mode.BinaryChecked = false;
 }
 
@@ -1288,11 +1274,7 @@ void TFTPMainForm::ConnectWithDialogFields()
     p.TransferType = info.TransferType;
     p.Passive = info.Passive;
     p.MultiThreaded = info.MultiThreaded;
-    ApplyDialogTransferMode();
-    if (p.TransferType == 2)
-        m_mode.BinaryChecked = false;
-    if (p.TransferType == 1)
-        m_mode.BinaryChecked = true;
+    ApplyDialogTransferMode(info);
     Action(m_mode.Auto ? "AutoTransferAction" : (p.TransferType == 2 ? "AsciiAction" : "BinaryAction"))
         ->setChecked(true);
     m_session->ConnectFlow(p);
@@ -1312,16 +1294,16 @@ void TFTPMainForm::Easyconnect1Click()
         return;
     try {
         // A user and password written in the address win over the fields.
-        const TEasyForm::TAddress a = TEasyForm::ParseUrl(FieldText(m_easyForm, "URLEdit"));
-        QObject* f = m_connectForm;
-        SetFieldText(f, "HostEdit", a.Host);
-        SetFieldText(f, "NameEdit", a.HasUser ? a.User : FieldText(m_easyForm, "NameEdit"));
-        SetFieldText(f, "PassEdit", a.HasPassword ? a.Password : FieldText(m_easyForm, "PassEdit"));
-        SetFieldText(f, "RemoteDirEdit", a.RemoteDir);
-        SetFieldText(f, "PortEdit", a.Port.isEmpty() ? QString("ftp") : a.Port);
-        SetFieldChecked(f, "AutoButton", true);
-        SetFieldChecked(f, "PassiveCheckBox", false);
-        SetFieldChecked(f, "MultiThread", true);
+        const TEasyForm::TAddress a = TEasyForm::ParseUrl(m_easyForm->Url());
+        TConnectForm& f = *m_connectForm;
+        f.SetHostName(a.Host);
+        f.SetUserName(a.HasUser ? a.User : m_easyForm->UserName());
+        f.SetPassword(a.HasPassword ? a.Password : m_easyForm->Password());
+        f.SetRemoteDir(a.RemoteDir);
+        f.SetPort(a.Port.isEmpty() ? QString("ftp") : a.Port);
+        f.SetTransferType(0);
+        f.SetPassive(false);
+        f.SetMultiThreaded(true);
         ConnectWithDialogFields();
     } catch (const std::exception&) {
         IPrompt::Instance().MessageBox("Connection error. Try again. ", ErrorCaption);
@@ -1372,8 +1354,8 @@ void TFTPMainForm::ChooseTransferType(const QString& fileName)
                          [this](bool ok) { return m_session->CommandHelper(ok); });
 }
 
-QStringList TFTPMainForm::BinaryList() const { return m_optionForm->BinaryList(); }
-QStringList TFTPMainForm::AsciiList() const { return m_optionForm->AsciiList(); }
+QStringList TFTPMainForm::BinaryList() const { return m_options.BinaryList; }
+QStringList TFTPMainForm::AsciiList() const { return m_options.AsciiList; }
 
 void TFTPMainForm::SetViewStyle(int style)
 {
@@ -1707,7 +1689,7 @@ void TFTPMainForm::showEvent(QShowEvent* e)
 void TFTPMainForm::FirstShow()
 {
     LogStartupStep("Load binary and asci list");
-    m_optionForm->LoadLists();
+    m_options.LoadLists();
     ShowStateText(TRemoteSession::StateText(m_ftp->State()));
     LogStartupStep("Load param");
     m_siteManager->LoadServers(Platform::ProgramFile("Servers.dat"));
@@ -1719,7 +1701,7 @@ void TFTPMainForm::FirstShow()
     if (!m_arguments.isEmpty()) {
         const QString first = m_arguments.first();
         if (first.contains('/') || first.contains('\\') || first.contains(':')) {
-            SetFieldText(m_easyForm, "URLEdit", first);
+            m_easyForm->SetUrl(first);
             easyConnect = true;
         }
     }
@@ -1773,20 +1755,8 @@ void TFTPMainForm::LoadSettings()
     LogStartupStep("Set directory");
     SetLocalFolder(s.ReadString("FilePath", QDir::homePath()));
     LogStartupStep("Set directory OK");
-    SetFieldText(m_optionForm, "MailEdit", s.ReadString("Mail", DefaultMail));
-    SetFieldText(m_optionForm, "ProxyEdit", s.ReadString("Proxy", QString()));
-    SetFieldChecked(m_optionForm, "AutoRunCB", s.ReadBool("Autorun", false));
-    SetFieldChecked(m_optionForm, "PreviewFilesCB", s.ReadBool("PreviewFiles", true));
-    SetFieldChecked(m_optionForm, "TrayBarCB", s.ReadBool("TrayBar", false));
-    m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar());
-    SetFieldChecked(m_optionForm, "MinimizedCB", s.ReadBool("Minimized", false));
-    SetFieldText(m_optionForm, "ConnectSound", s.ReadString("ConnectSound", "Connect.wav"));
-    SetFieldText(m_optionForm, "DisconnectSound", s.ReadString("DisconnectSound", "disconnect.wav"));
-    SetFieldText(m_optionForm, "TransferSound", s.ReadString("TransferSound", "Transfer.wav"));
-    TDblClickChoice& dbl = TDblClickChoice::Shared();
-    dbl.AlwaysDo = s.ReadBool("Alwas", false);
-    dbl.Run = s.ReadBool("AlwasRun", false);
-    dbl.Upload = s.ReadBool("AlwasUpload", true);
+    m_options.Load(s);
+    m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar);
     m_statusForm->LoadSettings(s);
     LogStartupStep("Bookmarks");
     for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("bookmarks.dat")))
@@ -1830,23 +1800,10 @@ void TFTPMainForm::SaveSettings()
         s.WriteInteger("CaptionDlg.Top", m_captionDlg->y());
     }
     s.WriteString("FilePath", LocalFolder());
-    s.WriteString("Mail", FieldText(m_optionForm, "MailEdit"));
-    s.WriteString("Proxy", FieldText(m_optionForm, "ProxyEdit"));
-    const TDblClickChoice& dbl = TDblClickChoice::Shared();
-    s.WriteBool("Alwas", dbl.AlwaysDo);
-    s.WriteBool("AlwasRun", dbl.Run);
-    s.WriteBool("AlwasUpload", dbl.Upload);
-    const bool autorun = FieldChecked(m_optionForm, "AutoRunCB");
-    s.WriteBool("Autorun", autorun);
-    s.WriteBool("PreviewFiles", FieldChecked(m_optionForm, "PreviewFilesCB"));
-    s.WriteBool("TrayBar", FieldChecked(m_optionForm, "TrayBarCB"));
-    s.WriteBool("Minimized", FieldChecked(m_optionForm, "MinimizedCB"));
+    m_options.Save(s);
     m_statusForm->SaveSettings(s);
-    s.WriteString("ConnectSound", FieldText(m_optionForm, "ConnectSound"));
-    s.WriteString("DisconnectSound", FieldText(m_optionForm, "DisconnectSound"));
-    s.WriteString("TransferSound", FieldText(m_optionForm, "TransferSound"));
     s.Sync();
-    UpdateStartupShortcut(autorun);
+    UpdateStartupShortcut(m_options.AutoRun);
     TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(*m_bookmarkMenu));
 }
 
@@ -1921,6 +1878,7 @@ void TFTPMainForm::WireTransfers()
     };
     // Local pane commands.
     m_localOps = new TLocalPaneOps(*this);
+    m_localOps->SetDblClickChoice(m_options.DblClick);
     const std::pair<const char*, void (TLocalPaneOps::*)()> localCommands[] = {
         {"acLocalOneLavelUp", &TLocalPaneOps::acLocalOneLavelUpExecute},
         {"acMakeDirectory", &TLocalPaneOps::acMakeDirectoryExecute},
@@ -2252,7 +2210,7 @@ void TFTPMainForm::WireLocalSelection()
     connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         UpdateLocalCommands();
         if (m_previewPage && m_pageControl->currentWidget() == m_previewPage
-            && FieldChecked(m_optionForm, "PreviewFilesCB"))
+            && m_options.PreviewFiles)
             PreviewSelectedLocal();
     });
 }

@@ -7,6 +7,7 @@
 // reach the window through.
 
 #include "LocalPaneOps.h"
+#include "Options.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferMode.h"
@@ -33,6 +34,7 @@ class QToolBar;
 class QTreeView;
 class QWidget;
 class TFtpClient;
+struct TServerInfo;
 class RemoteListModel;
 class ExtIconCache;
 class TShellExt;
@@ -84,6 +86,8 @@ public:
     TConnectForm& ConnectForm() { return *m_connectForm; }
     TEasyForm& EasyForm() { return *m_easyForm; }
     TOptionForm& OptionForm() { return *m_optionForm; }
+    // The options of the options dialog, as values.
+    TOptions& Options() { return m_options; }
     TCaptionDlg& CaptionDlg() { return *m_captionDlg; }
     TCoolTrayIcon& CoolTrayIcon() { return *m_coolTrayIcon; }
     TShedulerForm& ShedulerForm() { return *m_shedulerForm; }
@@ -205,7 +209,7 @@ private:
     // The remote list got the focus.
     void ServerFileListEnter();
     void RefreshTransferChecks();
-    void ApplyDialogTransferMode();
+    void ApplyDialogTransferMode(const TServerInfo& info);
     void LoadQuotes();
     QStringList QuoteCaptions() const;
     void UpdateStartupShortcut(bool autorun);
@@ -218,6 +222,7 @@ private:
     TRemoteSession* m_session = nullptr;
     TSiteManager* m_siteManager = nullptr;
     TTransferMode m_mode;
+    TOptions m_options;
     TTransferWalk* m_walk = nullptr;
 
     QMap<QString, QAction*> m_actions;
