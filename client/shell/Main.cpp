@@ -90,84 +90,24 @@ namespace {
 
 const QString ErrorCaption = "Error!";
 
-// Commands enabled exactly while the control connection is open.
-const char* const ConnectionCommands[] = {
-    "DirUpAction", "GoBackAction", "GoForwardAction", "UploadAction", "DisconnectAction", "FileFindAction",
-    "SelectAllServerAction", "InvertSelectionServerAction", "CompareFoldersAction", "UploadFilesAction",
-    "DownloadAction", "acMoveUp", "acLocalDeleteFile", "acMoveDown", "CompressAction", "DecompressAction",
-    "RenameAction", "MkDirAction", "DelAction", "GetDirAction", "UpperCaseAction", "LowerCaseAction",
-    "AsSentenceAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "AttrAction", "PropertiesAction",
-    "ScheduleUploadAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename",
-    "DirectoryInfoAction", "PrintFilesAction", "RemoteSystemAction", "CommandActionAction", "CopyURLAction",
-    "AutoTransferAction", "BinaryAction", "AsciiAction", "MultiThreadAction", "PassiveTransferAction",
-    "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"};
-
-// Commands the status bar of the remote list switches with the selection.
-const char* const SelectionCommands[] = {
-    "DownloadAction", "acMoveDown", "DelAction", "DecompressAction", "RenameAction", "AttrAction",
-    "PropertiesAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "UpperCaseAction", "LowerCaseAction",
-    "AsSentenceAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename"};
-
 // Help and contact addresses are settings; these are their defaults.
 const QString DefaultSite = "https://www.rovevu.example/";
 const QString DefaultSupportMail = "support@rovevu.example";
 
 } // namespace
 
-// Small icons of our own for commands the style has none for: 'c' copy
-// (two pages), 'm' move (a page and an arrow), 'r' rename (a text and its
-// caret), 'e' edit (a page with lines and a pen).
-static QIcon DrawnIcon(char kind)
+void TFTPMainForm::OpenSite(const QString& path)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x20, 0x3a, 0x60), paper(0xfa, 0xfb, 0xfd), accent(0x2f, 0x7d, 0xd1);
-    auto page = [&](const QRectF& r) {
-        p.setPen(QPen(ink, 2));
-        p.setBrush(paper);
-        p.drawRect(r);
-    };
-    switch (kind) {
-    case 'c':
-        page(QRectF(4, 3, 16, 20));
-        page(QRectF(12, 9, 16, 20));
-        break;
-    case 'm': {
-        page(QRectF(3, 6, 14, 20));
-        p.setPen(QPen(accent, 3));
-        p.drawLine(QPointF(14, 16), QPointF(27, 16));
-        p.setBrush(accent);
-        p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(30, 16), QPointF(22, 9), QPointF(22, 23)}));
-        break;
-    }
-    case 'r': {
-        p.setPen(QPen(ink, 2));
-        p.setBrush(paper);
-        p.drawRect(QRectF(2, 8, 28, 16));
-        QFont f = p.font();
-        f.setPixelSize(13);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRectF(4, 8, 18, 16), Qt::AlignCenter, "ab");
-        p.setPen(QPen(accent, 2));
-        p.drawLine(QPointF(24, 5), QPointF(24, 27));
-        break;
-    }
-    default: {
-        page(QRectF(5, 3, 18, 24));
-        p.setPen(QPen(ink, 1.5));
-        for (int y = 9; y <= 21; y += 4)
-            p.drawLine(QPointF(9, y), QPointF(19, y));
-        p.setPen(QPen(accent, 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(17, 27), QPointF(29, 13));
-        break;
-    }
-    }
-    p.end();
-    return QIcon(pm);
+    TSettings s;
+    Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
+}
+
+void TFTPMainForm::OpenHelp(int page) { OpenSite(QString("products.php?helpid=%1&product=8").arg(page)); }
+
+void TFTPMainForm::MailSupport()
+{
+    TSettings s;
+    Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
 }
 
 // Icons and type texts of the local list. The file system model asks for
@@ -280,19 +220,9 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
         TSettings s;
         s.WriteBool("ShowTipsOfDay", show);
     };
-    auto openSite = [](const QString& path) {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
-    };
-    auto mailSupport = [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
-    };
-    m_aboutForm->OnHomePage = [openSite] { openSite(QString()); };
-    m_aboutForm->OnMail = mailSupport;
-    m_connectForm->OnHelp = [openSite](int page) {
-        openSite(QString("products.php?helpid=%1&product=8").arg(page));
-    };
+    m_aboutForm->OnHomePage = [] { OpenSite(QString()); };
+    m_aboutForm->OnMail = [] { MailSupport(); };
+    m_connectForm->OnHelp = [](int page) { OpenHelp(page); };
     m_easyForm->OnHelp = m_connectForm->OnHelp;
 
     CreateActions();
@@ -307,16 +237,16 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     WireViewers();
     // Compress and upload, download and decompress: the wizards belong to the window.
     auto* archive = new TArchiveCommands(*this, *m_session, *this, this);
-    connect(Action("CompressAction"), &QAction::triggered, archive, [archive] { archive->CompressButtonClick(); });
-    connect(Action("DecompressAction"), &QAction::triggered, archive, [archive] { archive->DecompressButtonClick(); });
+    connect(m_actions.CompressAction, &QAction::triggered, archive, [archive] { archive->CompressButtonClick(); });
+    connect(m_actions.DecompressAction, &QAction::triggered, archive, [archive] { archive->DecompressButtonClick(); });
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
     m_siteManager->MailAddress = [this] { return MailAddress(); };
 
     // 2.
-    Action(QApplication::style()->objectName().contains("fusion", Qt::CaseInsensitive) ? "XPStyleAction"
-                                                                                        : "StandartStyleAction")
+    (QApplication::style()->objectName().contains("fusion", Qt::CaseInsensitive) ? m_actions.XPStyleAction
+                                                                                 : m_actions.StandartStyleAction)
         ->setChecked(true);
     LogStartupStep("Window Manager Correct");
     // 3.
@@ -351,264 +281,6 @@ TFTPMainForm::~TFTPMainForm()
 
 IPrompt& TFTPMainForm::Prompt() { return IPrompt::Instance(); }
 
-QAction* TFTPMainForm::NewAction(const QString& name, const QString& caption, const QString& shortcut,
-                                 const QString& hint)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty())
-        a->setShortcut(QKeySequence(shortcut));
-    if (!hint.isEmpty()) {
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-    }
-    m_actions.insert(name, a);
-    addAction(a); // shortcuts work while menus and toolbars are hidden
-    return a;
-}
-
-void TFTPMainForm::CreateActions()
-{
-    const QStyle* st = QApplication::style();
-    // File
-    NewAction("ConnectAction", "Easy connect", "Ctrl+E", "Easy connect");
-    NewAction("QuickConnectAction", "Quick connect", "Ctrl+C", "Quick connect")
-        ->setIcon(st->standardIcon(QStyle::SP_DriveNetIcon));
-    NewAction("DisconnectAction", "Disconnect", "Ctrl+D", "Disconnect")
-        ->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
-    NewAction("AbortConnectionAction", "Abort connection", QString(), "Abort connection")
-        ->setIcon(st->standardIcon(QStyle::SP_BrowserStop));
-    NewAction("InternetConnectAction", "Connect to internet", QString(), "Connect to internet");
-    NewAction("InternetDisconnectAction", "Disconnect internet", QString(), "Disconnect internet");
-    NewAction("ExitAction", "Exit", "Alt+F4", "Exit");
-    // Servers
-    NewAction("NewServerFolderAction", "New folder", QString(), "Create new server folder")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    NewAction("AddServerWizAction", "Add server wizard", QString(), "Add server wizard");
-    NewAction("AddServerAction", "Add server", QString(), "Add new server");
-    NewAction("EditServerAction", "Edit server", QString(), "Edit selected server");
-    NewAction("DelServerAction", "Delete server", QString(), "Delete selected server");
-    // Project
-    NewAction("NewProjectAction", "New project");
-    NewAction("CreateProjectFolderAction", "Create folder");
-    NewAction("AddProjectFolderAction", "Add folder");
-    NewAction("AddProjFileAction", "Add file");
-    NewAction("EditProjFileAction", "Edit selected");
-    NewAction("DelProjFileAction", "Delete selected item");
-    NewAction("UploadAction", "Upload project", QString(), "Upload project on server");
-    // Local
-    NewAction("UploadFilesAction", "Upload files", "F5", "Upload selected files on server")
-        ->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
-    NewAction("acMoveUp", "Move to server", "Ctrl+F6", "Upload files/folders and delete local copy");
-    NewAction("CompressAction", "Compress and upload", QString(),
-              "Compress selected files into zip archeve and upload");
-    NewAction("acLocalOneLavelUp", "Directory up", QString(), "One lavel up")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
-    NewAction("acMakeDirectory", "Make a new folder", QString(), "Make a new folder")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    NewAction("acCopyToFolder", "Copy to folder", QString(), "Copy to folder")->setIcon(DrawnIcon('c'));
-    NewAction("acMoveToFolder", "Move to folder", QString(), "Move to folder")->setIcon(DrawnIcon('m'));
-    NewAction("acLocalRename", "Rename this file/folder", QString(), "Rename this file/folder")
-        ->setIcon(DrawnIcon('r'));
-    NewAction("acLocalDeleteFile", "Delete this file/folder", QString(), "Delete this file/folder")
-        ->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    NewAction("acLocalEditFile", "Edit with Dur EDAD Erudoz", QString(), "Edit with Dur EDAD Erudoz")
-        ->setIcon(DrawnIcon('e'));
-    // Remote
-    NewAction("DirUpAction", "Directory Up", "Alt+Backspace", "Directory up")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
-    NewAction("GoBackAction", "Back", QString(), "Go back")->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-    NewAction("GoForwardAction", "Go forward", QString(), "Go Forward")
-        ->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
-    NewAction("GetDirAction", "Reread files list", "Ctrl+R", "Reread files list")
-        ->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-    NewAction("DownloadAction", "Download files", "Ctrl+F5", "Download files from server")
-        ->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    NewAction("acMoveDown", "Move from server", "Shift+F6", "Download and delete selected files/folders from server");
-    NewAction("DecompressAction", "Download and decompress", QString(), "Download zip archive and decompress");
-    NewAction("MkDirAction", "Make a new folder", "F7");
-    NewAction("RenameAction", "Rename file", "F6");
-    NewAction("DelAction", "Delete files", "F8")->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    NewAction("UpperCaseAction", "UPPER CASE");
-    NewAction("LowerCaseAction", "lower case");
-    NewAction("AsSentenceAction", "As sentence");
-    NewAction("ViewAction", "View file", "Ctrl+F3");
-    NewAction("EditHTMLAction", "Edit with Dur EDAD Erudoz", "Ctrl+F4");
-    NewAction("ExecuteAction", "Execute file");
-    NewAction("AttrAction", "File permissions (CHMOD)");
-    NewAction("PropertiesAction", "File/Folder Properties", "Alt+Return");
-    // Edit
-    NewAction("FileFindAction", "File find on remote server");
-    NewAction("SelectAllServerAction", "Select all on server");
-    NewAction("InvertSelectionServerAction", "Invert selection on server");
-    NewAction("SelectAllLocalAction", "Select all local items");
-    NewAction("InvertSelectionLocalAction", "Invert selection on local computer");
-    NewAction("CompareFoldersAction", "Compare folders");
-    // Schedule
-    NewAction("FTPSchedulerAction", "&FTP Scheduler", QString(), "Show FTP Scheduler");
-    NewAction("ScheduleUploadAction", "S&chedule for upload", QString(),
-              "Schedule selected files for upload to FTP server");
-    NewAction("ScheduleDownloadAction", "&Schedule for download", QString(),
-              "Schedule selected files for download from FTP server");
-    NewAction("ScheduleDeleteAction", "Sc&hedule for delete files", QString(),
-              "Schedule for delete files on ftp server");
-    NewAction("acScheduleRename", "Schedule for rename files", QString(), "Schedule for rename files");
-    NewAction("TastExecutionStatusAction", "&Task Execution Status", QString(), "Show task execution status window");
-    // Tools
-    NewAction("DirectoryInfoAction", "Directory info");
-    NewAction("PrintFilesAction", "Print files list");
-    NewAction("CopyURLAction", "Copy URL to clipboard");
-    NewAction("RemoteSystemAction", "Remote system", QString(), "Information about remote system");
-    NewAction("CommandActionAction", "Custom command", QString(), "Remote server custom command");
-    NewAction("AddMyCommandAction", "Add my command", QString(), "Add new command");
-    NewAction("RemoveMyCommandAction", "Remove my command", QString(), "Remove my command");
-    NewAction("WinExplorerAction", "Windows Explorer", QString(), "Open the folder in the file manager")
-        ->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    // Transfer type
-    for (const auto& [name, caption] : {std::pair{"AutoTransferAction", "Auto"}, {"BinaryAction", "Binary"},
-                                        {"AsciiAction", "ASCII"}}) {
-        QAction* a = NewAction(name, caption);
-        a->setCheckable(true);
-    }
-    Action("AutoTransferAction")->setData(0);
-    Action("BinaryAction")->setData(1);
-    Action("AsciiAction")->setData(2);
-    NewAction("MultiThreadAction", "Multi threaded")->setCheckable(true);
-    NewAction("PassiveTransferAction", "Passive")->setCheckable(true);
-    for (const auto& [name, caption] : {std::pair{"NoCaseAction", "No case"}, {"UpperCaseAction1", "Upper case"},
-                                        {"LowerCaseAction1", "Lower case"}})
-        NewAction(name, caption)->setCheckable(true);
-    // Options
-    NewAction("OptionsAction", "Ftp client option", QString(), "Ftp client option");
-    NewAction("CustomizeAction", "Customize toolbar", QString(), "Customize toolbar buttons");
-    NewAction("StandartStyleAction", "Standart style", QString(), "Standart style menu")->setCheckable(true);
-    NewAction("XPStyleAction", "XP Style", QString(), "XP Style menu")->setCheckable(true);
-    NewAction("MenuShadowAction", "Menu shadows", QString(), "Show menu shadows")->setCheckable(true);
-    const char* views[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
-    const char* viewCaptions[] = {"As Icon", "As small  icon", "As list", "As report"};
-    // Alt+F4 belongs to Exit, so "As report" takes the next free key.
-    const char* viewKeys[] = {"Alt+F1", "Alt+F2", "Alt+F3", "Alt+F5"};
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = NewAction(views[i], viewCaptions[i], viewKeys[i]);
-        a->setCheckable(true);
-        a->setData(i);
-    }
-    // Messages
-    NewAction("ClearMessagesAction", "Clear all messages");
-    NewAction("SaveMessagesAction", "Save messages to file");
-    // Help
-    NewAction("HelpAction", "Help", "F1", "How to use Ruz IVE Darezi");
-    NewAction("TipsOfDayAction", "Tips of Day", QString(), "Show Tips of Day");
-    NewAction("HomePageAction", "Home Page");
-    NewAction("MailAction", "E-Mail", QString(), "Mail to developer");
-    NewAction("AboutAction", "About Ruz IVE Darezi");
-
-    auto group = [this](std::initializer_list<const char*> names) {
-        auto* g = new QActionGroup(this);
-        g->setExclusive(true);
-        for (const char* n : names)
-            g->addAction(Action(n));
-    };
-    group({"AutoTransferAction", "BinaryAction", "AsciiAction"});
-    group({"NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"});
-    group({"StandartStyleAction", "XPStyleAction"});
-    group({"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"});
-}
-
-void TFTPMainForm::CreateMenus()
-{
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("ActionMainMenuBar1");
-    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (QString(n) == "-")
-                m->addSeparator();
-            else
-                m->addAction(Action(n));
-        }
-    };
-    add(bar->addMenu("&File"), {"ConnectAction", "QuickConnectAction", "DisconnectAction", "AbortConnectionAction",
-                                "-", "InternetConnectAction", "InternetDisconnectAction", "-", "ExitAction"});
-    add(bar->addMenu("&Servers"), {"NewServerFolderAction", "AddServerWizAction", "AddServerAction",
-                                   "EditServerAction", "DelServerAction"});
-    add(bar->addMenu("&Project"), {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
-                                   "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "-",
-                                   "UploadAction"});
-    add(bar->addMenu("&Local"), {"UploadFilesAction", "acMoveUp", "CompressAction", "-", "acLocalOneLavelUp",
-                                 "acMakeDirectory", "acCopyToFolder", "acMoveToFolder", "acLocalRename",
-                                 "acLocalDeleteFile", "acLocalEditFile"});
-    add(bar->addMenu("&Remote"), {"DirUpAction", "GoBackAction", "GoForwardAction", "GetDirAction", "-",
-                                  "DownloadAction", "acMoveDown", "DecompressAction", "-", "MkDirAction",
-                                  "RenameAction", "DelAction", "UpperCaseAction", "LowerCaseAction",
-                                  "AsSentenceAction", "-", "ViewAction", "EditHTMLAction", "ExecuteAction", "-",
-                                  "AttrAction", "PropertiesAction"});
-    add(bar->addMenu("&Edit"), {"FileFindAction", "-", "SelectAllServerAction", "InvertSelectionServerAction",
-                                "SelectAllLocalAction", "InvertSelectionLocalAction", "-", "CompareFoldersAction"});
-    add(bar->addMenu("Sche&dule"), {"FTPSchedulerAction", "-", "ScheduleUploadAction", "ScheduleDownloadAction",
-                                    "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
-    QMenu* tools = bar->addMenu("&Tools");
-    add(tools, {"DirectoryInfoAction", "PrintFilesAction", "CopyURLAction", "-", "RemoteSystemAction",
-                "CommandActionAction"});
-    QMenu* myCommand = tools->addMenu("My command");
-    myCommand->setObjectName("Mycommand1");
-    myCommand->addAction(Action("AddMyCommandAction"));
-    myCommand->addAction(Action("RemoveMyCommandAction"));
-    // The user's commands follow these three entries in the remote list's
-    // pop-up menu (abServer, built with the remote file operations).
-    m_commandMenu = new QMenu("My command", this);
-    m_commandMenu->setObjectName("Command2");
-    m_commandMenu->addAction(Action("AddMyCommandAction"));
-    m_commandMenu->addAction(Action("RemoveMyCommandAction"));
-    m_commandMenu->addSeparator()->setObjectName("N1");
-    add(tools, {"-", "WinExplorerAction"});
-    QMenu* transferType = bar->addMenu("Tr&ansfer type");
-    // "Multi threaded" and "Passive" show the engine's settings, which other
-    // code may change: look again whenever the menu opens.
-    connect(transferType, &QMenu::aboutToShow, this, [this] { RefreshTransferChecks(); });
-    add(transferType, {"AutoTransferAction", "BinaryAction", "AsciiAction", "-", "MultiThreadAction",
-                       "PassiveTransferAction", "-", "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"});
-    QMenu* options = bar->addMenu("&Options");
-    add(options, {"OptionsAction", "CustomizeAction"});
-    QMenu* style = options->addMenu("O&rv FTP Client Style");
-    add(style, {"StandartStyleAction", "XPStyleAction", "-", "MenuShadowAction"});
-    add(options, {"-", "AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"});
-    add(bar->addMenu("&Messages"), {"ClearMessagesAction", "SaveMessagesAction"});
-    add(bar->addMenu("&Help"), {"HelpAction", "TipsOfDayAction", "HomePageAction", "MailAction", "-",
-                                "AboutAction"});
-    m_bookmarkMenu = new QMenu("Bookmarks", this);
-    m_bookmarkMenu->setObjectName("BookMarkMenu");
-    m_bookmarkMenu->addAction("Add");
-    m_bookmarkMenu->addAction("Delete");
-    m_bookmarkMenu->addSeparator();
-}
-
-void TFTPMainForm::CreateToolBars()
-{
-    auto make = [this](const char* name, const char* title, std::initializer_list<const char*> actions) {
-        QToolBar* tb = addToolBar(title);
-        tb->setObjectName(name);
-        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        for (const char* n : actions) {
-            if (QString(n) == "-")
-                tb->addSeparator();
-            else
-                tb->addAction(Action(n));
-        }
-        m_toolBars.insert(name, tb);
-        return tb;
-    };
-    make("FileToolBar", "File", {"QuickConnectAction", "DisconnectAction", "AbortConnectionAction"});
-    make("ScheduleToolBar", "Schedule", {"FTPSchedulerAction", "-", "ScheduleUploadAction", "ScheduleDownloadAction",
-                                         "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
-    addToolBarBreak();
-    make("FTPCommandToolBar", "FTP Command",
-         {"UploadFilesAction", "DownloadAction", "-", "GetDirAction", "DelAction", "MkDirAction"});
-    addToolBarBreak();
-    make("ProjectToolBar", "Project", {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
-                                       "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "UploadAction"})->setVisible(false);
-    make("CustomToolBar", "Custom", {})->setVisible(false);
-}
-
 QList<QToolBar*> TFTPMainForm::ToolBars() const
 {
     return {m_toolBars.value("FileToolBar"), m_toolBars.value("ScheduleToolBar"),
@@ -639,26 +311,25 @@ void TFTPMainForm::CreateCentral()
     auto* sl = new QHBoxLayout(serversPage);
     sl->setContentsMargins(2, 2, 2, 2);
     auto* panel = new QVBoxLayout;
-    auto addButton = [&](const char* name, const char* action) {
+    auto addButton = [&](const char* name, QAction* action) {
         auto* b = new QToolButton;
         b->setObjectName(name);
-        b->setDefaultAction(Action(action));
+        b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
         panel->addWidget(b);
     };
-    addButton("SpeedButton1", "NewServerFolderAction");
-    addButton("SpeedButton4", "AddServerWizAction");
-    addButton("SpeedButton3", "AddServerAction");
-    addButton("SpeedButton2", "EditServerAction");
-    addButton("SpeedButton5", "DelServerAction");
+    addButton("SpeedButton1", m_actions.NewServerFolderAction);
+    addButton("SpeedButton4", m_actions.AddServerWizAction);
+    addButton("SpeedButton3", m_actions.AddServerAction);
+    addButton("SpeedButton2", m_actions.EditServerAction);
+    addButton("SpeedButton5", m_actions.DelServerAction);
     auto* howTo = new QToolButton;
     howTo->setObjectName("sbHowToUseSiteManager");
     howTo->setText("How to use");
     howTo->setAutoRaise(true);
     connect(howTo, &QToolButton::clicked, this, [this] {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + "products.php?helpid=45&product=8"));
+        OpenHelp(45);
     });
     panel->addWidget(howTo);
     panel->addStretch();
@@ -666,24 +337,17 @@ void TFTPMainForm::CreateCentral()
     m_serversTree = new QTreeView;
     m_serversTree->setObjectName("ServersTree");
     m_serversTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_serversTree->addAction(Action("NewServerFolderAction"));
-    m_serversTree->addAction(Action("AddServerWizAction"));
-    m_serversTree->addAction(Action("EditServerAction"));
-    m_serversTree->addAction(Action("DelServerAction"));
+    m_serversTree->addAction(m_actions.NewServerFolderAction);
+    m_serversTree->addAction(m_actions.AddServerWizAction);
+    m_serversTree->addAction(m_actions.EditServerAction);
+    m_serversTree->addAction(m_actions.DelServerAction);
     sl->addWidget(m_serversTree, 1);
     m_pageControl->addTab(serversPage, "Servers");
 
     m_projects = new TProjectsPane(*this, *m_session, [this](const QString& n) { return Action(n); });
-    m_projects->NameCase = [this] {
-        if (Action("NoCaseAction")->isChecked())
-            return 0;
-        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
-    };
+    m_projects->NameCase = [this] { return int(NameCase()); };
     m_projects->SelectedLocalPaths = [this] { return SelectedLocalPaths(); };
-    m_projects->OnHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
-    };
+    m_projects->OnHelp = [](int page) { OpenHelp(page); };
     m_pageControl->addTab(m_projects, "Projects");
 
     m_displayMemo = new QPlainTextEdit;
@@ -691,8 +355,8 @@ void TFTPMainForm::CreateCentral()
     m_displayMemo->setReadOnly(true);
     m_displayMemo->setMaximumBlockCount(100000);
     m_displayMemo->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_displayMemo->addAction(Action("ClearMessagesAction"));
-    m_displayMemo->addAction(Action("SaveMessagesAction"));
+    m_displayMemo->addAction(m_actions.ClearMessagesAction);
+    m_displayMemo->addAction(m_actions.SaveMessagesAction);
     m_pageControl->addTab(m_displayMemo, "Messages");
     m_logTimer = new QTimer(this);
     m_logTimer->setSingleShot(true);
@@ -731,7 +395,7 @@ void TFTPMainForm::CreateCentral()
     auto* localBar = new QHBoxLayout;
     auto* dirUp = new QToolButton;
     dirUp->setObjectName("DirUpButton");
-    dirUp->setDefaultAction(Action("acLocalOneLavelUp"));
+    dirUp->setDefaultAction(m_actions.acLocalOneLavelUp);
     localBar->addWidget(dirUp);
     auto* bookmarks = new QToolButton;
     bookmarks->setObjectName("BookmarkButton");
@@ -753,9 +417,10 @@ void TFTPMainForm::CreateCentral()
     m_localToolBar->setOrientation(Qt::Vertical);
     m_localToolBar->setIconSize(QSize(16, 16));
     m_localToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* n : {"acLocalOneLavelUp", "acMakeDirectory", "acLocalRename", "acLocalDeleteFile",
-                          "acCopyToFolder", "acMoveToFolder", "acLocalEditFile", "WinExplorerAction"})
-        m_localToolBar->addAction(Action(n));
+    m_actions.AddTo(*m_localToolBar, {&TMainActions::acLocalOneLavelUp, &TMainActions::acMakeDirectory,
+                                      &TMainActions::acLocalRename, &TMainActions::acLocalDeleteFile,
+                                      &TMainActions::acCopyToFolder, &TMainActions::acMoveToFolder,
+                                      &TMainActions::acLocalEditFile, &TMainActions::WinExplorerAction});
     body->addWidget(m_localToolBar);
     m_localIcons = std::make_unique<TLocalIconProvider>();
     m_paintTimer = new QTimer(this);
@@ -807,15 +472,15 @@ void TFTPMainForm::CreateCentral()
     serverBar->setIconSize(QSize(16, 16));
     auto* upBtn = new QToolButton;
     upBtn->setObjectName("ServDirUpBtn1");
-    upBtn->setDefaultAction(Action("DirUpAction"));
+    upBtn->setDefaultAction(m_actions.DirUpAction);
     serverBar->addWidget(upBtn);
     auto* backBtn = new QToolButton;
     backBtn->setObjectName("BackButton");
-    backBtn->setDefaultAction(Action("GoBackAction"));
+    backBtn->setDefaultAction(m_actions.GoBackAction);
     serverBar->addWidget(backBtn);
     auto* nextBtn = new QToolButton;
     nextBtn->setObjectName("NextButton");
-    nextBtn->setDefaultAction(Action("GoForwardAction"));
+    nextBtn->setDefaultAction(m_actions.GoForwardAction);
     serverBar->addWidget(nextBtn);
     m_pathComboBox = new QComboBox;
     m_pathComboBox->setObjectName("PathComboBox");
@@ -905,91 +570,19 @@ bool TFTPMainForm::event(QEvent* e)
 
 void TFTPMainForm::WireActions()
 {
-    auto on = [this](const char* name, auto fn) { connect(Action(name), &QAction::triggered, this, fn); };
-    on("ConnectAction", [this] { Easyconnect1Click(); });
-    on("QuickConnectAction", [this] { ConnectButtonClick(); });
-    on("DisconnectAction", [this] { QuitButtonClick(); });
-    on("AbortConnectionAction", [this] { AbortButtonClick(); });
-    TInternetForm::Attach(*this, *Action("InternetConnectAction"), *Action("InternetDisconnectAction"));
-    on("ExitAction", [this] { close(); });
-    on("ClearMessagesAction", [this] { Clearmessages1Click(); });
-    on("SaveMessagesAction", [this] { Savemessages1Click(); });
-    on("NewServerFolderAction", [this] { m_siteManager->NewFolder(); });
-    on("AddServerAction", [this] { m_siteManager->AddServer(); });
-    on("EditServerAction", [this] { m_siteManager->EditServer(); });
-    on("DelServerAction", [this] { m_siteManager->DeleteServer(); });
-    on("AddServerWizAction", [this] { AddServerWizard(); });
-    on("GetDirAction", [this] { m_session->ReadList(); });
-    on("DirUpAction", [this] { m_session->FolderUp(); });
-    on("GoBackAction", [this] { m_session->Back(); });
-    on("GoForwardAction", [this] { m_session->Forward(); });
-    on("OptionsAction", [this] { OptionsActionExecute(); });
-    on("CustomizeAction", [this] { CustomizeActionExecute(); });
-    on("TipsOfDayAction", [this] { TipsOfDayActionExecute(); });
-    on("AboutAction", [this] { AboutActionExecute(); });
-    on("HelpAction", [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + "products.php?product=8"));
-    });
-    on("HomePageAction", [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite)));
-    });
-    on("MailAction", [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
-    });
-    on("FTPSchedulerAction", [this] {
-        m_shedulerForm->show();
-        m_shedulerForm->raise();
-        m_shedulerForm->activateWindow();
-    });
+    TInternetForm::Attach(*this, *m_actions.InternetConnectAction, *m_actions.InternetDisconnectAction);
     WireScheduler();
     m_captionDlg->OnShowMain = [this] {
         showNormal();
         raise();
         activateWindow();
     };
-    m_captionDlg->OnShowScheduler = [this] { Action("FTPSchedulerAction")->trigger(); };
+    m_captionDlg->OnShowScheduler = [this] { m_actions.FTPSchedulerAction->trigger(); };
     m_captionDlg->OnHideScheduler = [this] { m_shedulerForm->hide(); };
     m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
-    m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
+    m_captionDlg->OnHelp = [this] { m_actions.HelpAction->trigger(); };
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
     m_optionForm->OnClosed = [this] { m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar); };
-
-    // Transfer type.
-    on("AutoTransferAction", [this] { m_mode.Auto = true; });
-    on("BinaryAction", [this] {
-        m_mode.Auto = false;
-        m_mode.BinaryChecked = true;
-        m_ftp->SetBinary(true);
-        m_session->CommandHelper(m_ftp->TypeSet());
-    });
-    on("AsciiAction", [this] {
-        m_mode.Auto = false;
-        m_mode.BinaryChecked = false;
-        m_ftp->SetBinary(false);
-        m_session->CommandHelper(m_ftp->TypeSet());
-    });
-    // The check marks of these two follow the engine, not the click.
-    connect(Action("MultiThreadAction"), &QAction::triggered, this, [this](bool checked) {
-        m_ftp->SetMultiThreaded(checked);
-        RefreshTransferChecks();
-    });
-    connect(Action("PassiveTransferAction"), &QAction::triggered, this, [this](bool checked) {
-        m_ftp->SetPassive(checked);
-        RefreshTransferChecks();
-    });
-    // Menu styles.
-    on("StandartStyleAction", [this] { QApplication::setStyle("Windows"); });
-    on("XPStyleAction", [this] { QApplication::setStyle("Fusion"); });
-    on("MenuShadowAction", [this] {
-        const bool shadow = Action("MenuShadowAction")->isChecked();
-        for (QMenu* m : menuBar()->findChildren<QMenu*>())
-            m->setWindowFlag(Qt::NoDropShadowWindowHint, !shadow);
-    });
-    for (const char* v : {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"})
-        connect(Action(v), &QAction::triggered, this, [this, v] { SetViewStyle(Action(v)->data().toInt()); });
 
     // Remote list.
     connect(m_serverReport, &QTreeView::doubleClicked, this, [this] { ServerFileListDblClick(); });
@@ -1096,13 +689,12 @@ QString TFTPMainForm::ServerStatusText(int panel) const { return m_serverStatus[
 void TFTPMainForm::UpdateCommands()
 {
     const bool open = m_ftp->Connected();
-    for (const char* n : ConnectionCommands)
-        if (QAction* a = Action(n))
-            a->setEnabled(open);
+    for (TMainActions::THandle h : TMainActions::ConnectionCommands)
+        m_actions[h]->setEnabled(open);
     if (!open)
         m_session->RemoteDirTree()->clear();
     // "Directory up" also follows the folder: off at "/".
-    Action("DirUpAction")->setEnabled(open && m_session->DirUpEnabled());
+    m_actions.DirUpAction->setEnabled(open && m_session->DirUpEnabled());
     for (QMenu* m : {m_commandMenu})
         m->menuAction()->setVisible(open);
     m_pageControl->setTabVisible(4, open);
@@ -1115,8 +707,8 @@ void TFTPMainForm::UpdateCommands()
 
 void TFTPMainForm::RefreshTransferChecks()
 {
-    Action("MultiThreadAction")->setChecked(m_ftp->MultiThreaded());
-    Action("PassiveTransferAction")->setChecked(m_ftp->Passive());
+    m_actions.MultiThreadAction->setChecked(m_ftp->MultiThreaded());
+    m_actions.PassiveTransferAction->setChecked(m_ftp->Passive());
 }
 
 void TFTPMainForm::ShowPage(const QString& caption)
@@ -1191,7 +783,7 @@ void TFTPMainForm::UpdatePathBox()
     for (int i = 0; same && i < items.size(); ++i)
         same = m_pathComboBox->itemText(i) == items[i];
     if (same) {
-        m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
+        m_actions.DirUpAction->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
         return;
     }
     m_updatingPathBox = true;
@@ -1202,7 +794,7 @@ void TFTPMainForm::UpdatePathBox()
     m_pathComboBox->setCurrentIndex(m_pathComboBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_pathComboBox->setEditText(shown);
     m_updatingPathBox = false;
-    m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
+    m_actions.DirUpAction->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
 }
 
 QList<int> TFTPMainForm::SelectedRemoteRows() const
@@ -1232,15 +824,15 @@ void TFTPMainForm::UpdateServerStatusBar()
     for (int i = 0; i < 3; ++i)
         m_serverStatus[i]->setText(panels.value(i));
     const bool open = m_ftp->Connected();
-    for (const char* n : SelectionCommands)
-        Action(n)->setEnabled(open);
+    for (TMainActions::THandle h : TMainActions::SelectionCommands)
+        m_actions[h]->setEnabled(open);
     if (rows.size() > 1) {
-        for (const char* n : {"DecompressAction", "RenameAction", "ViewAction", "EditHTMLAction", "ExecuteAction"})
-            Action(n)->setEnabled(false);
+        for (TMainActions::THandle h : TMainActions::SingleItemCommands)
+            m_actions[h]->setEnabled(false);
     } else if (rows.isEmpty()) {
-        for (const char* n : SelectionCommands)
-            if (QString(n) != "ScheduleDeleteAction")
-                Action(n)->setEnabled(false);
+        for (TMainActions::THandle h : TMainActions::SelectionCommands)
+            if (h != &TMainActions::ScheduleDeleteAction)
+                m_actions[h]->setEnabled(false);
     }
 }
 
@@ -1250,11 +842,11 @@ void TFTPMainForm::UpdateServerStatusBar()
 void TFTPMainForm::ApplyDialogTransferMode(const TServerInfo& info)
 {
     if (info.NameCase == 0)
-        Action("NoCaseAction")->setChecked(true);
+        m_actions.NoCaseAction->setChecked(true);
     else if (info.NameCase == 1)
-        Action("UpperCaseAction1")->setChecked(true);
+        m_actions.UpperCaseAction1->setChecked(true);
     else
-        Action("LowerCaseAction1")->setChecked(true);
+        m_actions.LowerCaseAction1->setChecked(true);
     m_mode.Auto = info.TransferType == 0;
     if (info.TransferType == 1)
         m_mode.BinaryChecked = true;
@@ -1275,7 +867,8 @@ void TFTPMainForm::ConnectWithDialogFields()
     p.Passive = info.Passive;
     p.MultiThreaded = info.MultiThreaded;
     ApplyDialogTransferMode(info);
-    Action(m_mode.Auto ? "AutoTransferAction" : (p.TransferType == 2 ? "AsciiAction" : "BinaryAction"))
+    (m_mode.Auto ? m_actions.AutoTransferAction
+                 : p.TransferType == 2 ? m_actions.AsciiAction : m_actions.BinaryAction)
         ->setChecked(true);
     m_session->ConnectFlow(p);
     RefreshTransferChecks();
@@ -1348,6 +941,21 @@ void TFTPMainForm::Savemessages1Click()
     TextFile::WriteLines(file, MessageLines());
 }
 
+void TFTPMainForm::ChooseFixedType(bool binary)
+{
+    m_mode.Auto = false;
+    m_mode.BinaryChecked = binary;
+    m_ftp->SetBinary(binary);
+    m_session->CommandHelper(m_ftp->TypeSet());
+}
+
+TNameCase TFTPMainForm::NameCase() const
+{
+    if (m_actions.NoCaseAction->isChecked())
+        return ncNoCase;
+    return m_actions.UpperCaseAction1->isChecked() ? ncUpperCase : ncLowerCase;
+}
+
 void TFTPMainForm::ChooseTransferType(const QString& fileName)
 {
     ::ChooseTransferType(*m_ftp, m_mode, fileName, BinaryList(), AsciiList(),
@@ -1360,8 +968,7 @@ QStringList TFTPMainForm::AsciiList() const { return m_options.AsciiList; }
 void TFTPMainForm::SetViewStyle(int style)
 {
     m_serverViewStyle = m_fileViewStyle = qBound(0, style, 3);
-    const char* names[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
-    Action(names[m_serverViewStyle])->setChecked(true);
+    m_actions[TMainActions::ViewStyles[m_serverViewStyle]]->setChecked(true);
     if (m_serverViewStyle == 3) {
         m_serverFileList->setCurrentWidget(m_serverReport);
     } else {
@@ -1864,11 +1471,7 @@ void TFTPMainForm::WireTransfers()
     m_walk->ChooseTransferType = [this](const QString& fileName) { ChooseTransferType(fileName); };
     m_walk->LocalFolder = [this] { return LocalFolder(); };
     m_walk->SetLocalFolder = [this](const QString& path) { SetLocalFolder(path); };
-    m_walk->NameCase = [this] {
-        if (Action("NoCaseAction")->isChecked())
-            return ncNoCase;
-        return Action("UpperCaseAction1")->isChecked() ? ncUpperCase : ncLowerCase;
-    };
+    m_walk->NameCase = [this] { return NameCase(); };
     m_statusForm = new TStatusForm(*this, this);
     m_statusForm->SetStopFlags(m_walk->Flags());
     m_statusForm->OnStatusText = [this](const QString& t) { ShowStateText(t); };
@@ -1879,24 +1482,8 @@ void TFTPMainForm::WireTransfers()
     // Local pane commands.
     m_localOps = new TLocalPaneOps(*this);
     m_localOps->SetDblClickChoice(m_options.DblClick);
-    const std::pair<const char*, void (TLocalPaneOps::*)()> localCommands[] = {
-        {"acLocalOneLavelUp", &TLocalPaneOps::acLocalOneLavelUpExecute},
-        {"acMakeDirectory", &TLocalPaneOps::acMakeDirectoryExecute},
-        {"acLocalRename", &TLocalPaneOps::acLocalRenameExecute},
-        {"acLocalDeleteFile", &TLocalPaneOps::acLocalDeleteFileExecute},
-        {"acCopyToFolder", &TLocalPaneOps::acCopyToFolderExecute},
-        {"acMoveToFolder", &TLocalPaneOps::acMoveToFolderExecute},
-        {"acLocalEditFile", &TLocalPaneOps::acLocalEditFileExecute},
-        {"WinExplorerAction", &TLocalPaneOps::WindowsExplorer1Click},
-    };
-    for (const auto& [name, fn] : localCommands)
-        connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (m_localOps->*fn)(); });
     m_localOps->ConnectBookmarkMenu(*m_bookmarkMenu);
     WireLocalSelection();
-    connect(Action("UploadFilesAction"), &QAction::triggered, this, [this] { UploadFilesActionExecute(); });
-    connect(Action("DownloadAction"), &QAction::triggered, this, [this] { DownloadActionExecute(); });
-    connect(Action("acMoveUp"), &QAction::triggered, this, [this] { acMoveUpExecute(); });
-    connect(Action("acMoveDown"), &QAction::triggered, this, [this] { acMoveDownExecute(); });
     m_session->OnDownloadFiles = [this] { DownloadActionExecute(); };
 }
 
@@ -2012,53 +1599,25 @@ private:
 void TFTPMainForm::WireRemoteOps()
 {
     m_remoteOps = new TRemoteFileOps(*this, *m_session, this);
-    m_remoteOps->NameCase = [this] {
-        if (Action("NoCaseAction")->isChecked())
-            return 0;
-        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
-    };
+    m_remoteOps->NameCase = [this] { return int(NameCase()); };
     m_remoteOps->GetFileButtonClick = [this] { DownloadActionExecute(); };
     // View and execute belong to their own commands; the properties window
     // starts them through the actions.
-    m_remoteOps->ViewButtonClick = [this] { Action("ViewAction")->trigger(); };
-    m_remoteOps->ExecuteButtonClick = [this] { Action("ExecuteAction")->trigger(); };
-    m_remoteOps->OnHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(
-            QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
-    };
+    m_remoteOps->ViewButtonClick = [this] { m_actions.ViewAction->trigger(); };
+    m_remoteOps->ExecuteButtonClick = [this] { m_actions.ExecuteAction->trigger(); };
+    m_remoteOps->OnHelp = [](int page) { OpenHelp(page); };
     m_customCommands = new TCustomCommands(*this, *m_session, this);
     m_customCommands->SetMenu(m_commandMenu);
-
-    const std::pair<const char*, std::function<void()>> commands[] = {
-        {"DelAction", [this] { m_remoteOps->DelBtnClick(); }},
-        {"RenameAction", [this] { m_remoteOps->RenameBtnClick(); }},
-        {"MkDirAction", [this] { m_remoteOps->MkDirButtonClick(); }},
-        {"UpperCaseAction", [this] { m_remoteOps->UPPERCASE2Click(); }},
-        {"LowerCaseAction", [this] { m_remoteOps->lowercase2Click(); }},
-        {"AsSentenceAction", [this] { m_remoteOps->Assentence1Click(); }},
-        {"AttrAction", [this] { m_remoteOps->AttrButtonClick(); }},
-        {"PropertiesAction", [this] { m_remoteOps->PropertiesButtonClick(); }},
-        {"CommandActionAction", [this] { m_customCommands->Sendcommand1Click(); }},
-        {"RemoteSystemAction", [this] { m_customCommands->Remotesystem1Click(); }},
-        {"AddMyCommandAction", [this] { m_customCommands->Add1Click(); }},
-        {"RemoveMyCommandAction", [this] { m_customCommands->Remove1Click(); }},
-    };
-    for (const auto& [name, fn] : commands)
-        connect(Action(name), &QAction::triggered, this, fn);
 
     // The remote list's pop-up menu.
     m_remotePopup = new QMenu(this);
     m_remotePopup->setObjectName("abServer");
-    for (const char* n : {"DownloadAction", "acMoveDown", "-", "GetDirAction", "MkDirAction", "RenameAction",
-                          "DelAction", "-", "UpperCaseAction", "LowerCaseAction", "AsSentenceAction", "-",
-                          "ViewAction", "EditHTMLAction", "ExecuteAction", "-", "AttrAction", "PropertiesAction",
-                          "-"}) {
-        if (QString(n) == "-")
-            m_remotePopup->addSeparator();
-        else
-            m_remotePopup->addAction(Action(n));
-    }
+    using A = TMainActions;
+    constexpr A::THandle _ = A::Separator;
+    m_actions.AddTo(*m_remotePopup, {&A::DownloadAction, &A::acMoveDown, _, &A::GetDirAction, &A::MkDirAction,
+                                     &A::RenameAction, &A::DelAction, _, &A::UpperCaseAction, &A::LowerCaseAction,
+                                     &A::AsSentenceAction, _, &A::ViewAction, &A::EditHTMLAction, &A::ExecuteAction,
+                                     _, &A::AttrAction, &A::PropertiesAction, _});
     m_remotePopup->addMenu(m_commandMenu);
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
                                  static_cast<QAbstractItemView*>(m_serverIcons)}) {
@@ -2079,28 +1638,11 @@ void TFTPMainForm::WireRemoteOps()
 
 void TFTPMainForm::WireFind()
 {
-    auto openHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(
-            QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
-    };
+    auto openHelp = [](int page) { OpenHelp(page); };
     m_findFileForm = new TFindFileForm(*this, *m_session, this);
     m_findFileForm->OnHelp = openHelp;
     m_dirInfoForm = new TDirInfoForm(*this, *m_session, this);
     m_dirInfoForm->OnHelp = openHelp;
-    const std::pair<const char*, void (TFTPMainForm::*)()> commands[] = {
-        {"FileFindAction", &TFTPMainForm::FindFilesButtonClick},
-        {"DirectoryInfoAction", &TFTPMainForm::DirInfoButtonClick},
-        {"CompareFoldersAction", &TFTPMainForm::Comparefolders1Click},
-        {"PrintFilesAction", &TFTPMainForm::Printfileslist1Click},
-        {"CopyURLAction", &TFTPMainForm::CopyURL1Click},
-        {"SelectAllServerAction", &TFTPMainForm::SelectAll1Click},
-        {"InvertSelectionServerAction", &TFTPMainForm::Invertselection1Click},
-        {"SelectAllLocalAction", &TFTPMainForm::Selectalllocalitems1Click},
-        {"InvertSelectionLocalAction", &TFTPMainForm::Invertselectiononlocalcomputer1Click},
-    };
-    for (const auto& [name, fn] : commands)
-        connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
 }
 
 void TFTPMainForm::FindFilesButtonClick() { Prompt().ExecModal(*m_findFileForm); }
@@ -2172,7 +1714,7 @@ void TFTPMainForm::Invertselectiononlocalcomputer1Click()
 
 void TFTPMainForm::RunCommand(const QString& actionName)
 {
-    if (QAction* a = Action(actionName))
+    if (QAction* a = m_actions.Find(actionName))
         a->trigger();
 }
 
@@ -2183,10 +1725,6 @@ void TFTPMainForm::RunCommand(const QString& actionName)
 void TFTPMainForm::WireViewers()
 {
     m_viewCommands = std::make_unique<TViewCommands>(*this, *m_session, this);
-    connect(Action("ViewAction"), &QAction::triggered, this, [this] { m_viewCommands->ViewButtonClick(); });
-    connect(Action("ExecuteAction"), &QAction::triggered, this, [this] { m_viewCommands->ExecuteButtonClick(); });
-    connect(Action("EditHTMLAction"), &QAction::triggered, this,
-            [this] { m_viewCommands->EditHTMLActionExecute(); });
 
     m_previewPage = m_pageControl->findChild<QWidget*>("PreviewPage");
     if (!m_previewPage)

@@ -7,10 +7,12 @@
 // reach the window through.
 
 #include "LocalPaneOps.h"
+#include "MainActions.h"
 #include "Options.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferMode.h"
+#include "TransferWalk.h"
 #include "ViewCommands.h"
 
 #include <QMainWindow>
@@ -95,8 +97,11 @@ public:
     void ScheduleTimerTimer();
     // The scheduler's view of the site manager, the options and the two panes, and the Schedule commands.
     void WireScheduler();
-    QAction* Action(const QString& name) const { return m_actions.value(name); }
-    QList<QAction*> Actions() const { return m_actions.values(); }
+    // The commands by their typed handles, and by name for callers that
+    // know only the name (custom commands, the project pane).
+    const TMainActions& MainActions() const { return m_actions; }
+    QAction* Action(const QString& name) const { return m_actions.Find(name); }
+    QList<QAction*> Actions() const { return m_actions.All(); }
     QList<QToolBar*> ToolBars() const;
     TTransferMode& TransferMode() { return m_mode; }
     QStringList MessageLines() const;
@@ -176,8 +181,18 @@ private:
     void WireTransfers();
     void WireRemoteOps();
     void WireViewers();
-    QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
-                       const QString& hint = QString());
+    // Transfer type "Binary" or "ASCII": Auto off, the type sent at once.
+    void ChooseFixedType(bool binary);
+    // The name case of uploads, from the "Transfer type" menu.
+    TNameCase NameCase() const;
+    // The Schedule commands.
+    void ShowScheduler();
+    void ShowTaskExecution();
+    void ScheduleSelection(int action);
+    // The program's web site (a setting) and its help pages.
+    static void OpenSite(const QString& path);
+    static void OpenHelp(int page);
+    static void MailSupport();
     void FirstShow();
     void LoadWindowSettings();
     void LoadSettings();
@@ -225,7 +240,7 @@ private:
     TOptions m_options;
     TTransferWalk* m_walk = nullptr;
 
-    QMap<QString, QAction*> m_actions;
+    TMainActions m_actions;
     QMap<QString, QToolBar*> m_toolBars;
     QMenu* m_commandMenu = nullptr;   // "My command"
     QMenu* m_bookmarkMenu = nullptr;
