@@ -19,10 +19,12 @@
 #include "StatusForm.h"
 #include "Ftpcli.h"
 #include "ListingParser.h"
+#include "LocalPane.h"
 #include "OptionForm.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RemoteFileOps.h"
+#include "RemotePane.h"
 #include "RemoteListModel.h"
 #include "Settings.h"
 #include "ShellExt.h"
@@ -273,10 +275,6 @@ TFTPMainForm::~TFTPMainForm()
     m_ftp->OnProgress = nullptr;
     delete m_walk;
     delete m_iconCache;
-    // The models' reading threads use the icon provider: they go first
-    // (with any model a transfer has replaced and not yet deleted).
-    qDeleteAll(findChildren<QFileSystemModel*>(Qt::FindDirectChildrenOnly));
-    m_localFiles = m_localDirs = nullptr;
 }
 
 IPrompt& TFTPMainForm::Prompt() { return IPrompt::Instance(); }
@@ -363,168 +361,20 @@ void TFTPMainForm::CreateCentral()
     m_logTimer->setInterval(40);
     connect(m_logTimer, &QTimer::timeout, this, [this] { FlushLog(); });
 
-    m_localDirs = new QFileSystemModel(this);
-    m_localDirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_localDirs->setRootPath(QDir::rootPath());
-    m_localTree = new QTreeView;
-    m_localTree->setObjectName("ShellTreeView1");
-    m_localTree->setModel(m_localDirs);
-    for (int c = 1; c < m_localDirs->columnCount(); ++c)
-        m_localTree->hideColumn(c);
-    m_localTree->setHeaderHidden(true);
-    m_pageControl->addTab(m_localTree, "Local Directory");
-
-    m_remoteDirExplorer = new QTreeView;
-    m_remoteDirExplorer->setObjectName("RemoteDirExplorer");
-    m_remoteDirExplorer->setModel(m_session->RemoteDirTree());
-    m_remoteDirExplorer->setHeaderHidden(true);
-    m_remoteDirExplorer->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pageControl->addTab(m_remoteDirExplorer, "Server Directory");
+    // Bottom: local pane | remote pane. Each brings the folder tree of its page.
+    m_paneSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
+    m_localPane = new TLocalPane(m_actions, m_paneSplitter);
+    m_remotePane = new TRemotePane(m_actions, *m_serverFiles, *m_session, *m_ftp, m_paneSplitter);
+    m_pageControl->addTab(&m_localPane->FolderTree(), "Local Directory");
+    m_pageControl->addTab(&m_remotePane->FolderTree(), "Server Directory");
 
     auto* preview = new QWidget;
     preview->setObjectName("PreviewPage");
     m_pageControl->addTab(preview, "Preview");
 
-    // Bottom: local pane | remote pane.
-    m_paneSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
-    auto* left = new QWidget(m_paneSplitter);
-    left->setObjectName("LeftPanel");
-    left->setMinimumWidth(100);
-    auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(3, 3, 3, 3);
-    auto* localBar = new QHBoxLayout;
-    auto* dirUp = new QToolButton;
-    dirUp->setObjectName("DirUpButton");
-    dirUp->setDefaultAction(m_actions.acLocalOneLavelUp);
-    localBar->addWidget(dirUp);
-    auto* bookmarks = new QToolButton;
-    bookmarks->setObjectName("BookmarkButton");
-    bookmarks->setToolTip("Favorites");
-    bookmarks->setIcon(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon));
-    bookmarks->setMenu(m_bookmarkMenu);
-    bookmarks->setPopupMode(QToolButton::InstantPopup);
-    localBar->addWidget(bookmarks);
-    m_driveBox = new QComboBox;
-    m_driveBox->setObjectName("DriveBox");
-    m_driveBox->setEditable(true);
-    localBar->addWidget(m_driveBox, 1);
-    ll->addLayout(localBar);
-    // The local commands on a vertical toolbar beside the list.
-    auto* body = new QHBoxLayout;
-    body->setSpacing(2);
-    m_localToolBar = new QToolBar("Local directory", left);
-    m_localToolBar->setObjectName("atbLocalDirectory");
-    m_localToolBar->setOrientation(Qt::Vertical);
-    m_localToolBar->setIconSize(QSize(16, 16));
-    m_localToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_actions.AddTo(*m_localToolBar, {&TMainActions::acLocalOneLavelUp, &TMainActions::acMakeDirectory,
-                                      &TMainActions::acLocalRename, &TMainActions::acLocalDeleteFile,
-                                      &TMainActions::acCopyToFolder, &TMainActions::acMoveToFolder,
-                                      &TMainActions::acLocalEditFile, &TMainActions::WinExplorerAction});
-    body->addWidget(m_localToolBar);
-    m_localIcons = std::make_unique<TLocalIconProvider>();
     m_paintTimer = new QTimer(this);
     m_paintTimer->setInterval(100);
     connect(m_paintTimer, &QTimer::timeout, this, [this] { PaintDuringTransfer(); });
-    m_localGridTimer = new QTimer(this);
-    m_localGridTimer->setSingleShot(true);
-    m_localGridTimer->setInterval(150);
-    connect(m_localGridTimer, &QTimer::timeout, this, [this] { UpdateLocalGrid(); });
-    m_localFiles = NewLocalFilesModel();
-    m_localFileList = new QStackedWidget;
-    m_localFileList->setObjectName("LocalFileList");
-    m_localList = new QListView;
-    m_localList->setObjectName("ListView");
-    m_localList->setModel(m_localFiles);
-    m_localList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_localList->setViewMode(QListView::ListMode);
-    m_localList->setResizeMode(QListView::Adjust);
-    // One cell size for all: a folder of thousands of files is laid out
-    // without asking every row for its text and icon again.
-    m_localList->setUniformItemSizes(true);
-    m_localList->setDragEnabled(true);
-    m_localReport = new QTreeView;
-    m_localReport->setObjectName("ListViewReport");
-    m_localReport->setModel(m_localFiles);
-    m_localReport->setSelectionModel(m_localList->selectionModel());
-    m_localReport->setRootIsDecorated(false);
-    m_localReport->setItemsExpandable(false);
-    m_localReport->setUniformRowHeights(true);
-    m_localReport->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_localReport->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_localReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_localReport->setDragEnabled(true);
-    m_localReport->setColumnWidth(0, 200);
-    m_localFileList->addWidget(m_localList);
-    m_localFileList->addWidget(m_localReport);
-    body->addWidget(m_localFileList, 1);
-    ll->addLayout(body, 1);
-
-    auto* right = new QWidget(m_paneSplitter);
-    right->setObjectName("RightPanel");
-    // The pane with the focus is framed in blue (see MarkActivePane).
-    m_leftPanel = left;
-    m_rightPanel = right;
-    auto* rl = new QVBoxLayout(right);
-    rl->setContentsMargins(3, 3, 3, 3);
-    auto* serverBar = new QToolBar;
-    serverBar->setObjectName("ServerBar");
-    serverBar->setIconSize(QSize(16, 16));
-    auto* upBtn = new QToolButton;
-    upBtn->setObjectName("ServDirUpBtn1");
-    upBtn->setDefaultAction(m_actions.DirUpAction);
-    serverBar->addWidget(upBtn);
-    auto* backBtn = new QToolButton;
-    backBtn->setObjectName("BackButton");
-    backBtn->setDefaultAction(m_actions.GoBackAction);
-    serverBar->addWidget(backBtn);
-    auto* nextBtn = new QToolButton;
-    nextBtn->setObjectName("NextButton");
-    nextBtn->setDefaultAction(m_actions.GoForwardAction);
-    serverBar->addWidget(nextBtn);
-    m_pathComboBox = new QComboBox;
-    m_pathComboBox->setObjectName("PathComboBox");
-    m_pathComboBox->setEditable(true);
-    m_pathComboBox->setInsertPolicy(QComboBox::NoInsert);
-    m_pathComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    serverBar->addWidget(m_pathComboBox);
-    rl->addWidget(serverBar);
-
-    m_serverFileList = new QStackedWidget;
-    m_serverFileList->setObjectName("ServerFileList");
-    m_serverReport = new QTreeView;
-    m_serverReport->setObjectName("ServerFileListReport");
-    m_serverReport->setModel(m_serverFiles);
-    m_serverReport->setRootIsDecorated(false);
-    m_serverReport->setUniformRowHeights(true);
-    m_serverReport->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_serverReport->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_serverReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_serverReport->header()->setSectionsClickable(true);
-    m_serverReport->header()->setSortIndicatorShown(false);
-    m_serverReport->setColumnWidth(0, 220);
-    m_serverIcons = new QListView;
-    m_serverIcons->setObjectName("ServerFileListIcons");
-    m_serverIcons->setModel(m_serverFiles);
-    m_serverIcons->setSelectionModel(m_serverReport->selectionModel());
-    m_serverIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_serverIcons->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_serverIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_serverIcons->setResizeMode(QListView::Adjust);
-    m_serverIcons->setUniformItemSizes(true);
-    m_serverFileList->addWidget(m_serverReport);
-    m_serverFileList->addWidget(m_serverIcons);
-    rl->addWidget(m_serverFileList, 1);
-
-    auto* serverStatus = new QStatusBar;
-    serverStatus->setObjectName("ServerStatusBar");
-    serverStatus->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
-        m_serverStatus[i] = new QLabel;
-        m_serverStatus[i]->setObjectName(QString("ServerStatusPanel%1").arg(i + 1));
-        serverStatus->addWidget(m_serverStatus[i], i == 0 ? 2 : 1);
-    }
-    rl->addWidget(serverStatus);
 
     m_mainSplitter->setStretchFactor(1, 1);
     m_paneSplitter->setStretchFactor(1, 1);
@@ -584,69 +434,33 @@ void TFTPMainForm::WireActions()
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
     m_optionForm->OnClosed = [this] { m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar); };
 
-    // Remote list.
-    connect(m_serverReport, &QTreeView::doubleClicked, this, [this] { ServerFileListDblClick(); });
-    connect(m_serverIcons, &QListView::doubleClicked, this, [this] { ServerFileListDblClick(); });
-    connect(m_serverReport->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { ServerFileListColumnClick(c); });
-    connect(m_serverReport->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateServerStatusBar(); });
-    m_serverReport->installEventFilter(this);
-    m_serverIcons->installEventFilter(this);
-    // Enter in the path box goes to the folder typed there. The keys reach
-    // the box, which hands them to its line edit directly (past any event
-    // filter), so listen to the line edit's own signal; the box inserts no
-    // entries, so Enter starts nothing else.
-    connect(m_pathComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_updatingPathBox && m_ftp->Connected())
-            m_session->GoPath(m_pathComboBox->lineEdit()->text());
+    // The remote list.
+    connect(m_remotePane, &TRemotePane::OpenRequested, this, [this] { ServerFileListDblClick(); });
+    connect(m_remotePane, &TRemotePane::Entered, this, [this] { ServerFileListEnter(); });
+    connect(m_remotePane, &TRemotePane::DeleteRequested, this, [this] {
+        if (m_ftp->Connected())
+            m_remoteOps->DelBtnClick();
     });
-    // The cells of the list views follow the names, so they are sized when
-    // rows come or go, not after every request.
-    connect(m_serverFiles, &QAbstractItemModel::rowsInserted, this, [this] { UpdateListGrid(); });
-    connect(m_serverFiles, &QAbstractItemModel::modelReset, this, [this] { UpdateListGrid(); });
+    // The local list: the commands follow its selection and folder; the
+    // Preview page, while it shows and "Auto preview local files" is on, the
+    // selection.
+    connect(m_localPane, &TLocalPane::Entered, this, [this] { MarkActivePane(true); });
+    connect(m_localPane, &TLocalPane::FolderShown, this, [this] { UpdateLocalCommands(); });
+    connect(m_localPane, &TLocalPane::FileActivated, this, [this] { m_localOps->ListViewDblClick(); });
+    connect(m_localPane, &TLocalPane::SelectionChanged, this, [this] {
+        UpdateLocalCommands();
+        if (m_previewPage && m_pageControl->currentWidget() == m_previewPage && m_options.PreviewFiles)
+            PreviewSelectedLocal();
+    });
     // Drag and drop between the panes: local items dropped on the remote list
     // go up, remote rows dropped on the local list come down.
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
-                                 static_cast<QAbstractItemView*>(m_serverIcons)}) {
-        v->setDragEnabled(true);
+    for (QAbstractItemView* v : m_remotePane->Views() + m_localPane->Views()) {
         v->viewport()->setAcceptDrops(true);
         v->viewport()->installEventFilter(this);
     }
-    for (QAbstractItemView* v : LocalViews()) {
-        v->viewport()->setAcceptDrops(true);
-        v->viewport()->installEventFilter(this);
-    }
-    connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
-        if (!m_updatingPathBox && m_ftp->Connected())
-            m_session->GoPath(t);
-    });
-    connect(m_remoteDirExplorer, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& i) { m_session->TreeDoubleClick(i); });
-    connect(m_session, &TRemoteSession::TreeSelectionChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid()) {
-            m_remoteDirExplorer->expand(i.parent());
-            m_remoteDirExplorer->setCurrentIndex(i);
-        }
-    });
 
     // Site manager.
     connect(m_serversTree, &QTreeView::doubleClicked, this, [this] { ServersTreeDblClick(); });
-
-    // Local pane.
-    connect(m_localTree, &QTreeView::clicked, this,
-            [this](const QModelIndex& i) { SetLocalFolder(m_localDirs->filePath(i)); });
-    for (QAbstractItemView* v : LocalViews())
-        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-            if (m_localFiles->isDir(i))
-                SetLocalFolder(m_localFiles->filePath(i));
-            else
-                m_localOps->ListViewDblClick();
-        });
-    // The active-pane marker and the remote list's focus rule.
-    for (QAbstractItemView* v : LocalViews() + QList<QAbstractItemView*>{m_serverReport, m_serverIcons})
-        v->installEventFilter(this);
-    connect(m_driveBox, &QComboBox::textActivated, this, [this](const QString& t) { SetLocalFolder(t); });
 }
 
 // ---------------------------------------------------------------------------
@@ -684,7 +498,7 @@ void TFTPMainForm::ShowStateText(const QString& text)
 }
 
 QString TFTPMainForm::StatusPanelText(int panel) const { return m_statusPanels[panel]->text(); }
-QString TFTPMainForm::ServerStatusText(int panel) const { return m_serverStatus[panel]->text(); }
+QString TFTPMainForm::ServerStatusText(int panel) const { return m_remotePane->StatusText(panel); }
 
 void TFTPMainForm::UpdateCommands()
 {
@@ -742,99 +556,13 @@ void TFTPMainForm::RemoteListChanged()
     UpdatePathBox();
 }
 
-// In the list and small-icon views every cell is as wide as the longest name
-// (within reason), so names are not cut; one size for all keeps big folders fast.
-void TFTPMainForm::UpdateListGrid()
-{
-    if (m_serverViewStyle != 1 && m_serverViewStyle != 2)
-        return;
-    // The cell fits the widest caption. Measuring every caption of a long
-    // list would cost more than the listing itself, so only the longest few
-    // (by characters) are measured; a proportional font makes "readme.txt"
-    // wider than "sun.png" times its length would suggest.
-    constexpr int Measured = 32;
-    std::vector<int> longest; // rows, longest captions last
-    for (int r = 0; r < m_serverFiles->RowCount(); ++r) {
-        const qsizetype n = m_serverFiles->Caption(r).size();
-        if (longest.size() < Measured || n > m_serverFiles->Caption(longest.front()).size()) {
-            longest.insert(std::upper_bound(longest.begin(), longest.end(), n,
-                                            [this](qsizetype len, int row) {
-                                                return len < m_serverFiles->Caption(row).size();
-                                            }),
-                           r);
-            if (longest.size() > Measured)
-                longest.erase(longest.begin());
-        }
-    }
-    const QFontMetrics fm(m_serverIcons->font());
-    int text = fm.averageCharWidth() * 8;
-    for (int r : longest)
-        text = qMax(text, fm.horizontalAdvance(m_serverFiles->Caption(r)));
-    const int width = qMin(text, fm.averageCharWidth() * 60) + 16 + 16;
-    m_serverIcons->setGridSize(QSize(width, qMax(fm.height(), 16) + 4));
-}
+void TFTPMainForm::UpdatePathBox() { m_remotePane->UpdatePathBox(); }
 
-void TFTPMainForm::UpdatePathBox()
-{
-    // Every finished request lands here; most change nothing in the box.
-    const QStringList& items = m_session->PathItems();
-    const QString shown = m_session->PathText();
-    bool same = m_pathComboBox->count() == items.size() && m_pathComboBox->currentText() == shown;
-    for (int i = 0; same && i < items.size(); ++i)
-        same = m_pathComboBox->itemText(i) == items[i];
-    if (same) {
-        m_actions.DirUpAction->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
-        return;
-    }
-    m_updatingPathBox = true;
-    m_pathComboBox->clear();
-    m_pathComboBox->addItems(m_session->PathItems());
-    // The entry of the folder shown is the current one: a box whose text
-    // differs from its current entry goes to that text when it loses the focus.
-    m_pathComboBox->setCurrentIndex(m_pathComboBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_pathComboBox->setEditText(shown);
-    m_updatingPathBox = false;
-    m_actions.DirUpAction->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
-}
+QList<int> TFTPMainForm::SelectedRemoteRows() const { return m_remotePane->SelectedRows(); }
 
-QList<int> TFTPMainForm::SelectedRemoteRows() const
-{
-    // A row counts when any of its cells is selected: the list and icon
-    // views select the name column alone.
-    QList<int> rows;
-    for (const QModelIndex& i : m_serverReport->selectionModel()->selectedIndexes())
-        rows << i.row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
+void TFTPMainForm::SelectRemoteRows(const QList<int>& rows) { m_remotePane->SelectRows(rows); }
 
-void TFTPMainForm::SelectRemoteRows(const QList<int>& rows)
-{
-    QItemSelectionModel* sel = m_serverReport->selectionModel();
-    sel->clearSelection();
-    for (int r : rows)
-        sel->select(m_serverFiles->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-void TFTPMainForm::UpdateServerStatusBar()
-{
-    const QList<int> rows = SelectedRemoteRows();
-    const QStringList panels = RemoteListModel::StatusPanels(*m_serverFiles, rows);
-    for (int i = 0; i < 3; ++i)
-        m_serverStatus[i]->setText(panels.value(i));
-    const bool open = m_ftp->Connected();
-    for (TMainActions::THandle h : TMainActions::SelectionCommands)
-        m_actions[h]->setEnabled(open);
-    if (rows.size() > 1) {
-        for (TMainActions::THandle h : TMainActions::SingleItemCommands)
-            m_actions[h]->setEnabled(false);
-    } else if (rows.isEmpty()) {
-        for (TMainActions::THandle h : TMainActions::SelectionCommands)
-            if (h != &TMainActions::ScheduleDeleteAction)
-                m_actions[h]->setEnabled(false);
-    }
-}
+void TFTPMainForm::UpdateServerStatusBar() { m_remotePane->UpdateStatusBar(); }
 
 // ---------------------------------------------------------------------------
 // Session commands
@@ -969,55 +697,16 @@ void TFTPMainForm::SetViewStyle(int style)
 {
     m_serverViewStyle = m_fileViewStyle = qBound(0, style, 3);
     m_actions[TMainActions::ViewStyles[m_serverViewStyle]]->setChecked(true);
-    if (m_serverViewStyle == 3) {
-        m_serverFileList->setCurrentWidget(m_serverReport);
-    } else {
-        m_serverFileList->setCurrentWidget(m_serverIcons);
-        m_serverIcons->setViewMode(m_serverViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
-        m_serverIcons->setIconSize(m_serverViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
-        m_serverIcons->setFlow(m_serverViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
-        m_serverIcons->setWrapping(true);
-        m_serverIcons->setGridSize(m_serverViewStyle == 0 ? QSize(96, 64) : QSize());
-        UpdateListGrid();
-    }
-    m_localFileList->setCurrentWidget(m_fileViewStyle == 3 ? static_cast<QWidget*>(m_localReport) : m_localList);
-    m_localList->setViewMode(m_fileViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
-    m_localList->setIconSize(m_fileViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
-    m_localList->setFlow(m_fileViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
-    m_localList->setWrapping(true);
-    UpdateLocalGrid();
-}
-
-QList<QAbstractItemView*> TFTPMainForm::LocalViews() const { return {m_localList, m_localReport}; }
-
-// Every cell of the local list and small-icon views is as wide as the
-// longest name shown; the names are measured after the folder has been
-// read (or grown), not once per file.
-void TFTPMainForm::UpdateLocalGrid()
-{
-    const QFontMetrics fm(m_localList->font());
-    if (m_fileViewStyle == 0) {
-        m_localList->setGridSize(QSize(fm.averageCharWidth() * 14, 32 + fm.height() * 2 + 6));
-        return;
-    }
-    const QModelIndex root = m_localList->rootIndex();
-    const int rows = m_localFiles->rowCount(root);
-    QString longest;
-    for (int r = 0; r < rows; ++r) {
-        const QString name = m_localFiles->index(r, 0, root).data().toString();
-        if (name.size() > longest.size())
-            longest = name;
-    }
-    const int text = qBound(fm.averageCharWidth() * 8, fm.horizontalAdvance(longest + "WW"), fm.averageCharWidth() * 60);
-    m_localList->setGridSize(QSize(text + 16 + 8, qMax(fm.height(), 16) + 4));
+    m_remotePane->ApplyViewStyle(m_serverViewStyle);
+    m_localPane->ApplyViewStyle(m_fileViewStyle);
 }
 
 // The pane with the focus gets a blue background, which shows as a frame
 // round its controls; the controls themselves keep their own colours.
 void TFTPMainForm::MarkActivePane(bool local)
 {
-    for (QWidget* w : {m_leftPanel, m_rightPanel}) {
-        const bool active = (w == m_leftPanel) == local;
+    for (QWidget* w : {static_cast<QWidget*>(m_localPane), static_cast<QWidget*>(m_remotePane)}) {
+        const bool active = (w == m_localPane) == local;
         if (w->property("activePane").toBool() == active && !w->property("activePane").isNull())
             continue;
         w->setAttribute(Qt::WA_StyledBackground, true);
@@ -1035,27 +724,9 @@ void TFTPMainForm::ServerFileListEnter()
     MarkActivePane(false);
 }
 
-QString TFTPMainForm::LocalFolder() const { return m_localFiles->rootPath(); }
+QString TFTPMainForm::LocalFolder() const { return m_localPane->Folder(); }
 
-void TFTPMainForm::SetLocalFolder(const QString& path)
-{
-    QFileInfo fi(path);
-    if (!fi.isDir() || !fi.isReadable())
-        return;
-    const QString p = fi.absoluteFilePath();
-    // Nothing chosen in the folder left behind may stay selected: the folder
-    // just opened was selected in its parent, and a command on it would act
-    // on an item the user no longer sees.
-    m_localList->selectionModel()->clear();
-    const QModelIndex root = m_localFiles->setRootPath(p);
-    m_localList->setRootIndex(root);
-    m_localReport->setRootIndex(root);
-    m_localGridTimer->start();
-    m_localTree->setCurrentIndex(m_localDirs->index(p));
-    m_localTree->scrollTo(m_localDirs->index(p));
-    m_driveBox->setEditText(p);
-    UpdateLocalCommands();
-}
+void TFTPMainForm::SetLocalFolder(const QString& path) { m_localPane->SetFolder(path); }
 
 // ---------------------------------------------------------------------------
 // Dialogs of the shell
@@ -1230,14 +901,11 @@ bool TFTPMainForm::DropOnLocalList(const QMimeData* data)
 
 bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
 {
-    const bool remoteViewport = watched == m_serverReport->viewport() || watched == m_serverIcons->viewport();
-    if (e->type() == QEvent::FocusIn) {
-        if (watched == m_localList || watched == m_localReport)
-            MarkActivePane(true);
-        else if (watched == m_serverReport || watched == m_serverIcons)
-            ServerFileListEnter();
-    }
-    const bool localViewport = watched == m_localList->viewport() || watched == m_localReport->viewport();
+    const auto isViewport = [watched](const QList<QAbstractItemView*>& views) {
+        return std::any_of(views.begin(), views.end(), [watched](QAbstractItemView* v) { return watched == v->viewport(); });
+    };
+    const bool remoteViewport = isViewport(m_remotePane->Views());
+    const bool localViewport = !remoteViewport && isViewport(m_localPane->Views());
     if ((remoteViewport || localViewport)
         && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
         auto* de = static_cast<QDropEvent*>(e);
@@ -1271,15 +939,6 @@ bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
             }, Qt::QueuedConnection);
         }
         return true;
-    }
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        // Enter opens the selected row in every view style of the remote list.
-        if (enter && (watched == m_serverReport || watched == m_serverIcons)) {
-            ServerFileListDblClick();
-            return true;
-        }
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -1367,7 +1026,7 @@ void TFTPMainForm::LoadSettings()
     m_statusForm->LoadSettings(s);
     LogStartupStep("Bookmarks");
     for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("bookmarks.dat")))
-        TLocalPaneOps::AppendBookmark(*m_bookmarkMenu, line);
+        TLocalPaneOps::AppendBookmark(m_localPane->BookmarkMenu(), line);
     LogStartupStep("Bookmarks ok");
 }
 
@@ -1411,7 +1070,7 @@ void TFTPMainForm::SaveSettings()
     m_statusForm->SaveSettings(s);
     s.Sync();
     UpdateStartupShortcut(m_options.AutoRun);
-    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(*m_bookmarkMenu));
+    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(m_localPane->BookmarkMenu()));
 }
 
 void TFTPMainForm::UpdateStartupShortcut(bool autorun)
@@ -1482,28 +1141,13 @@ void TFTPMainForm::WireTransfers()
     // Local pane commands.
     m_localOps = new TLocalPaneOps(*this);
     m_localOps->SetDblClickChoice(m_options.DblClick);
-    m_localOps->ConnectBookmarkMenu(*m_bookmarkMenu);
-    WireLocalSelection();
+    m_localOps->ConnectBookmarkMenu(m_localPane->BookmarkMenu());
     m_session->OnDownloadFiles = [this] { DownloadActionExecute(); };
 }
 
-QStringList TFTPMainForm::SelectedLocalPaths() const
-{
-    // Only items of the folder shown count, whatever else the selection
-    // model may still hold.
-    const QModelIndex root = m_localList->rootIndex();
-    QModelIndexList sel = m_localList->selectionModel()->selectedIndexes();
-    sel.erase(std::remove_if(sel.begin(), sel.end(),
-                             [&root](const QModelIndex& i) { return i.column() != 0 || i.parent() != root; }),
-              sel.end());
-    std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList paths;
-    for (const QModelIndex& i : sel)
-        paths << m_localFiles->filePath(i);
-    return paths;
-}
+QStringList TFTPMainForm::SelectedLocalPaths() const { return m_localPane->SelectedPaths(); }
 
-void TFTPMainForm::ClearLocalSelection() { m_localList->selectionModel()->clear(); }
+void TFTPMainForm::ClearLocalSelection() { m_localPane->ClearSelection(); }
 
 void TFTPMainForm::UpdateLocalCommands()
 {
@@ -1551,7 +1195,7 @@ void TFTPMainForm::acMoveUpExecute()
     for (int i = 0; i < order.size() && i < ok.size(); ++i)
         if (ok[i])
             done << order[i];
-    m_localList->clearSelection();
+    m_localPane->List().clearSelection();
     if (!done.isEmpty())
         ShellFileOperation(foDelete, done);
 }
@@ -1576,26 +1220,6 @@ void TFTPMainForm::acMoveDownExecute()
 // Remote file operations (delete, rename, folders, case, permissions,
 // properties) and custom commands. The commands live in client/fileops.
 
-namespace {
-// Runs a command on the Delete key pressed in the widget it watches.
-class TDeleteKeyFilter : public QObject {
-public:
-    TDeleteKeyFilter(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete
-            && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
-            m_fn();
-            return true;
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    std::function<void()> m_fn;
-};
-} // namespace
-
 void TFTPMainForm::WireRemoteOps()
 {
     m_remoteOps = new TRemoteFileOps(*this, *m_session, this);
@@ -1619,17 +1243,7 @@ void TFTPMainForm::WireRemoteOps()
                                      &A::AsSentenceAction, _, &A::ViewAction, &A::EditHTMLAction, &A::ExecuteAction,
                                      _, &A::AttrAction, &A::PropertiesAction, _});
     m_remotePopup->addMenu(m_commandMenu);
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
-                                 static_cast<QAbstractItemView*>(m_serverIcons)}) {
-        v->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(v, &QWidget::customContextMenuRequested, this,
-                [this, v](const QPoint& p) { m_remotePopup->popup(v->viewport()->mapToGlobal(p)); });
-        // The Delete key in the remote list deletes the selection.
-        v->installEventFilter(new TDeleteKeyFilter(v, [this] {
-            if (m_ftp->Connected())
-                m_remoteOps->DelBtnClick();
-        }));
-    }
+    m_remotePane->SetPopupMenu(m_remotePopup);
 }
 
 // ---------------------------------------------------------------------------
@@ -1655,17 +1269,13 @@ void TFTPMainForm::DirInfoButtonClick()
 
 void TFTPMainForm::Comparefolders1Click()
 {
-    const QModelIndex root = m_localList->rootIndex();
-    QStringList local;
-    for (int r = 0; r < m_localFiles->rowCount(root); ++r)
-        local << QFileInfo(m_localFiles->filePath(m_localFiles->index(r, 0, root))).fileName();
     QStringList remote;
     for (int r = 0; r < m_serverFiles->RowCount(); ++r)
         remote << m_serverFiles->Caption(r);
     QList<int> localRows, remoteRows;
-    TListCommands::CompareNames(local, remote, localRows, remoteRows);
-    TListCommands::SelectRows(*m_localList->selectionModel(), *m_localFiles, root, localRows);
-    TListCommands::SelectRows(*m_serverReport->selectionModel(), *m_serverFiles, QModelIndex(), remoteRows);
+    TListCommands::CompareNames(m_localPane->Names(), remote, localRows, remoteRows);
+    m_localPane->SelectRows(localRows);
+    TListCommands::SelectRows(*m_remotePane->Report().selectionModel(), *m_serverFiles, QModelIndex(), remoteRows);
 }
 
 void TFTPMainForm::Printfileslist1Click()
@@ -1698,19 +1308,10 @@ void TFTPMainForm::CopyURL1Click()
         TListCommands::UrlText(m_ftp->HostName(), m_session->PathText(), m_serverFiles->Caption(rows.first())));
 }
 
-void TFTPMainForm::SelectAll1Click() { m_serverReport->selectAll(); }
-
-void TFTPMainForm::Invertselection1Click()
-{
-    TListCommands::InvertRows(*m_serverReport->selectionModel(), *m_serverFiles, QModelIndex());
-}
-
-void TFTPMainForm::Selectalllocalitems1Click() { m_localList->selectAll(); }
-
-void TFTPMainForm::Invertselectiononlocalcomputer1Click()
-{
-    TListCommands::InvertRows(*m_localList->selectionModel(), *m_localFiles, m_localList->rootIndex());
-}
+void TFTPMainForm::SelectAll1Click() { m_remotePane->SelectAll(); }
+void TFTPMainForm::Invertselection1Click() { m_remotePane->InvertSelection(); }
+void TFTPMainForm::Selectalllocalitems1Click() { m_localPane->SelectAll(); }
+void TFTPMainForm::Invertselectiononlocalcomputer1Click() { m_localPane->InvertSelection(); }
 
 void TFTPMainForm::RunCommand(const QString& actionName)
 {
@@ -1740,29 +1341,6 @@ void TFTPMainForm::WireViewers()
     });
 }
 
-// The local selection drives the enabling of the local and transfer
-// commands and, while the Preview page shows and "Auto preview local files"
-// is on, the preview. Wired again whenever the list gets a new model.
-void TFTPMainForm::WireLocalSelection()
-{
-    connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        UpdateLocalCommands();
-        if (m_previewPage && m_pageControl->currentWidget() == m_previewPage
-            && m_options.PreviewFiles)
-            PreviewSelectedLocal();
-    });
-}
-
-QFileSystemModel* TFTPMainForm::NewLocalFilesModel()
-{
-    auto* model = new QFileSystemModel(this);
-    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    model->setIconProvider(m_localIcons.get());
-    connect(model, &QAbstractItemModel::rowsInserted, m_localGridTimer, qOverload<>(&QTimer::start));
-    connect(model, &QFileSystemModel::directoryLoaded, m_localGridTimer, qOverload<>(&QTimer::start));
-    return model;
-}
-
 // While a transfer writes into (or reads from) the folder the local list
 // shows, the list does not follow the folder file by file: the file system
 // model would read the whole folder again after every new file, so each
@@ -1772,7 +1350,7 @@ void TFTPMainForm::BeginLocalTransfer()
 {
     if (m_localTransfers++ > 0)
         return;
-    m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
+    m_localPane->StopWatching();
     // The windows are painted ten times a second while the transfer runs, not
     // after every request and every bar step of every file.
     for (QWidget* w : PaintedDuringTransfer())
@@ -1802,32 +1380,15 @@ void TFTPMainForm::EndLocalTransfer()
     m_paintTimer->stop();
     for (QWidget* w : PaintedDuringTransfer())
         w->setUpdatesEnabled(true);
-    // The model keeps what it read while it was not watching, and has no
-    // way to read a folder again: a fresh one takes its place.
-    const QString folder = LocalFolder();
-    QFileSystemModel* old = m_localFiles;
-    QItemSelectionModel* oldSelection = m_localList->selectionModel();
-    m_localFiles = NewLocalFilesModel();
-    m_localList->setModel(m_localFiles);
-    m_localReport->setModel(m_localFiles);
-    m_localReport->setSelectionModel(m_localList->selectionModel());
-    WireLocalSelection();
-    oldSelection->deleteLater();
-    old->deleteLater();
-    SetLocalFolder(folder);
+    m_localPane->Reread();
 }
 
 void TFTPMainForm::PreviewSelectedLocal()
 {
-    const QStringList paths = SelectedLocalPaths();
-    if (paths.isEmpty()) {
+    const QString path = m_localPane->PreviewPath();
+    if (path.isEmpty())
         m_previewPane->Preview(QString());
-        return;
-    }
-    const QModelIndex current = m_localList->currentIndex();
-    const bool currentSelected = current.isValid() && m_localList->selectionModel()->isSelected(current);
-    const QString path = currentSelected ? m_localFiles->filePath(current) : paths.first();
-    if (!QFileInfo(path).isDir())
+    else if (!QFileInfo(path).isDir())
         m_previewPane->Preview(path);
 }
 

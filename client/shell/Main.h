@@ -36,6 +36,8 @@ class QToolBar;
 class QTreeView;
 class QWidget;
 class TFtpClient;
+class TLocalPane;
+class TRemotePane;
 struct TServerInfo;
 class RemoteListModel;
 class ExtIconCache;
@@ -59,7 +61,6 @@ class TCustomCommands;
 class TFindFileForm;
 class TDirInfoForm;
 class TPreviewPane;
-class TLocalIconProvider;
 class QAbstractItemView;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
@@ -201,10 +202,6 @@ private:
     void LoadToolbarLayout();
     void UpdateServerStatusBar();
     void UpdatePathBox();
-    void UpdateListGrid();
-    void UpdateLocalGrid();
-    void WireLocalSelection();
-    QFileSystemModel* NewLocalFilesModel();
     // Around a transfer command: the local list reads its folder once at the
     // end instead of after every file (nests).
     void BeginLocalTransfer();
@@ -218,7 +215,6 @@ private:
     QTimer* m_paintTimer = nullptr;
     void PaintDuringTransfer();
     QList<QWidget*> PaintedDuringTransfer() const;
-    QList<QAbstractItemView*> LocalViews() const;
     // Frames the pane that has the focus: the local one or the remote one.
     void MarkActivePane(bool local);
     // The remote list got the focus.
@@ -243,7 +239,6 @@ private:
     TMainActions m_actions;
     QMap<QString, QToolBar*> m_toolBars;
     QMenu* m_commandMenu = nullptr;   // "My command"
-    QMenu* m_bookmarkMenu = nullptr;
 
     QWidget* m_topPanel = nullptr;
     QTabWidget* m_pageControl = nullptr;
@@ -255,25 +250,9 @@ private:
     QTimer* m_logTimer = nullptr;
     void FlushLog();
     QTreeView* m_serversTree = nullptr;
-    QTreeView* m_remoteDirExplorer = nullptr;
-    QTreeView* m_localTree = nullptr;
-    QFileSystemModel* m_localDirs = nullptr;
-    QFileSystemModel* m_localFiles = nullptr;
-    QComboBox* m_driveBox = nullptr;
-    QListView* m_localList = nullptr;
-    QTreeView* m_localReport = nullptr;
-    QStackedWidget* m_localFileList = nullptr;
-    QToolBar* m_localToolBar = nullptr;
-    QTimer* m_localGridTimer = nullptr;
-    std::unique_ptr<TLocalIconProvider> m_localIcons;
-    QWidget* m_leftPanel = nullptr;
-    QWidget* m_rightPanel = nullptr;
-    QStackedWidget* m_serverFileList = nullptr;
-    QTreeView* m_serverReport = nullptr;
-    QListView* m_serverIcons = nullptr;
-    QComboBox* m_pathComboBox = nullptr;
+    TLocalPane* m_localPane = nullptr;
+    TRemotePane* m_remotePane = nullptr;
     QLabel* m_statusPanels[3] = {};
-    QLabel* m_serverStatus[3] = {};
     int m_serverViewStyle = 2;
     int m_fileViewStyle = 2;
 
@@ -295,7 +274,6 @@ private:
     bool m_firstShown = false;
     bool m_closing = false;
     bool m_closedOnce = false;
-    bool m_updatingPathBox = false;
     bool m_clearingHint = false;
 
     // remote file operations, permissions, custom commands

@@ -454,11 +454,6 @@ void TFTPMainForm::CreateMenus()
     a.AddTo(*bar->addMenu("&Messages"), {&A::ClearMessagesAction, &A::SaveMessagesAction});
     a.AddTo(*bar->addMenu("&Help"),
             {&A::HelpAction, &A::TipsOfDayAction, &A::HomePageAction, &A::MailAction, _, &A::AboutAction});
-    m_bookmarkMenu = new QMenu("Bookmarks", this);
-    m_bookmarkMenu->setObjectName("BookMarkMenu");
-    m_bookmarkMenu->addAction("Add");
-    m_bookmarkMenu->addAction("Delete");
-    m_bookmarkMenu->addSeparator();
 }
 
 void TFTPMainForm::CreateToolBars()

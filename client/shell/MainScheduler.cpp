@@ -4,6 +4,8 @@
 
 #include "Main.h"
 
+#include "RemotePane.h"
+
 #include "ConfirmDeleteForm.h"
 #include "Ftpcli.h"
 #include "OptionForm.h"
@@ -49,7 +51,7 @@ void TFTPMainForm::WireScheduler()
         }
         return groups;
     };
-    host.RemotePath = [this] { return m_ftp->Connected() ? m_pathComboBox->currentText() : QString(); };
+    host.RemotePath = [this] { return m_ftp->Connected() ? m_remotePane->PathBoxText() : QString(); };
     host.LocalFolder = [this] { return LocalFolder(); };
     host.RemoteNames = [this] {
         QStringList names;
@@ -97,5 +99,5 @@ void TFTPMainForm::ScheduleSelection(int action)
         for (int r : SelectedRemoteRows())
             names << m_serverFiles->Caption(r);
     }
-    m_shedulerForm->ScheduleSelection(action, m_pathComboBox->currentText(), LocalFolder(), names);
+    m_shedulerForm->ScheduleSelection(action, m_remotePane->PathBoxText(), LocalFolder(), names);
 }
