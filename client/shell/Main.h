@@ -194,6 +194,7 @@ private:
     static void OpenSite(const QString& path);
     static void OpenHelp(int page);
     static void MailSupport();
+    static inline const QString ErrorCaption = "Error!";
     void FirstShow();
     void LoadWindowSettings();
     void LoadSettings();
