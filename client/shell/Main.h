@@ -1,10 +1,11 @@
 #pragma once
 
-// The main window: menus and toolbars built from one action list, the page
-// control (servers, projects, messages, local folders, remote folders,
-// preview), the local pane, the remote list and the status bar. It owns the
-// engine instance RuzIveDarezi and the subsystems, and is the host they
-// reach the window through.
+// The main window: menus and toolbars built from one command table
+// (MainActions), the page control (servers, projects, messages, local
+// folders, remote folders, preview), the local pane (TLocalPane), the remote
+// pane (TRemotePane) and the status bar. It owns the engine instance
+// RuzIveDarezi and the subsystems, and is the host they reach the window
+// through. Its code is in Main*.cpp, one file per concern.
 
 #include "LocalPaneOps.h"
 #include "MainActions.h"
@@ -22,15 +23,11 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QFileSystemModel;
 class QLabel;
-class QListView;
 class QMenu;
 class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
-class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
@@ -88,7 +85,6 @@ public:
     TSiteManager& SiteManager() { return *m_siteManager; }
     TConnectForm& ConnectForm() { return *m_connectForm; }
     TEasyForm& EasyForm() { return *m_easyForm; }
-    TOptionForm& OptionForm() { return *m_optionForm; }
     // The options of the options dialog, as values.
     TOptions& Options() { return m_options; }
     TCaptionDlg& CaptionDlg() { return *m_captionDlg; }
@@ -153,7 +149,7 @@ public:
     QStringList BinaryList() const;
     QStringList AsciiList() const;
 
-    // Transfers: uploads and downloads of the selections (Main.cpp, "Transfer commands").
+    // Transfers: uploads and downloads of the selections (MainTransfers.cpp).
     TTransferWalk& TransferWalk() { return *m_walk; }
     // Full paths of the selected local items, in the list's order.
     QStringList SelectedLocalPaths() const override;
