@@ -23,6 +23,7 @@
 #include <functional>
 
 class ISessionHost;
+class TCheckedRemoteWalk;
 class TRemoteSession;
 class TConfirmDeleteForm;
 class TDeletingForm;
@@ -48,7 +49,6 @@ public:
     // Delete.
     void DelBtnClick();
     void DeleteSelectedRemoteItems();
-    void DeleteRemoteFolder(const QString& name);
     // Rename, make folder, case.
     void RenameBtnClick();
     void MkDirButtonClick();
@@ -65,9 +65,6 @@ public:
     TOneFilePropertiesForm& OneFilePropertiesForm();
     TManyFilePropForm& ManyFilePropForm();
 
-    // A listed name the walk may act on: not empty, ".", "..", no "/".
-    static bool UsableName(const QString& name);
-
 private:
     struct TItem {
         QString Name;
@@ -77,12 +74,14 @@ private:
     QList<RemoteRow> SelectedRows() const;
     bool Cancelled() const;
     void DeleteFile(const QString& name);
+    // Empties the folder `name` through the walk, depth first, and removes it
+    // from its parent.
+    void DeleteRemoteFolder(TCheckedRemoteWalk& walk, const QString& name);
     void RenameSelection(QString (*newName)(const QString&));
     // Sends RNFR/RNTO; false (with a message) when the new name holds a line break.
     bool RenameItem(const QString& oldName, const QString& newName);
     QString TypedName(const QString& typed) const;
     void ErrorBox(const QString& text);
-    bool ReturnTo(const QString& dir);
     void RunPending(int command);
 
     ISessionHost& m_host;

@@ -1,9 +1,10 @@
 #include "TaskRunner.h"
 
+#include "CheckedRemoteWalk.h"
 #include "Dialup.h"
 #include "Ftpcli.h"
 #include "ProgramFolder.h"
-#include "RemotePath.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -27,7 +28,29 @@ void Pause(int ms)
 }
 } // namespace
 
-TTaskRunner::TTaskRunner(QObject* parent) : QObject(parent), m_ftp(std::make_unique<TFtpClient>())
+// The run's own client as the connection of its walks: a folder's entries
+// are the listing in the scratch list, without "." and "..".
+class TTaskRunner::TWalkConnection : public IWalkConnection {
+public:
+    explicit TWalkConnection(TTaskRunner& runner) : m_runner(runner) {}
+    TFtpClient& Ftp() override { return *m_runner.m_ftp; }
+    void Log(const QString& line) override { m_runner.Say(line); }
+    QList<TWalkEntry> ReadEntries() override
+    {
+        m_runner.TaskListRemote();
+        QList<TWalkEntry> entries;
+        for (const RemoteEntry& e : m_runner.m_scratch)
+            if (e.Name != QLatin1String(".") && e.Name != QLatin1String(".."))
+                entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
+        return entries;
+    }
+
+private:
+    TTaskRunner& m_runner;
+};
+
+TTaskRunner::TTaskRunner(QObject* parent)
+    : QObject(parent), m_ftp(std::make_unique<TFtpClient>()), m_walkConnection(std::make_unique<TWalkConnection>(*this))
 {
     TFtpClient& ftp = *m_ftp;
     ftp.SetTimeout(kRequestTimeoutSec);
@@ -199,9 +222,17 @@ bool TTaskRunner::RunTask(TScheduleTables& tables, int collection, int task)
 
 void TTaskRunner::RunAction(const TTaskInfo& task)
 {
+    TCheckedRemoteWalk walk(*m_walkConnection, MaxDepth);
+    m_walk = &walk;
+    RunSteps(task);
+    m_walk = nullptr;
+    // A folder the server refused, and a walk that lost its way, are failures.
+    m_failures += walk.Refused() + (walk.Lost() ? 1 : 0);
+}
+
+void TTaskRunner::RunSteps(const TTaskInfo& task)
+{
     TFtpClient& ftp = *m_ftp;
-    m_depth = 0;
-    m_lost = false;
     ftp.SetHostDirName(task.RemoteFolder);
     if (!ftp.Cwd()) {
         Say("Remote folder " + task.RemoteFolder + " could not be entered; the task is skipped");
@@ -220,7 +251,7 @@ void TTaskRunner::RunAction(const TTaskInfo& task)
             return;
         }
         for (const QString& name : task.Files) {
-            if (m_lost || !ftp.Connected())
+            if (m_walk->Lost() || !ftp.Connected())
                 break;
             TaskListRemote();
             const RemoteEntry* row = FindRow(name);
@@ -240,9 +271,9 @@ void TTaskRunner::RunAction(const TTaskInfo& task)
             return;
         }
         for (const QString& name : task.Files) {
-            if (m_lost || !ftp.Connected())
+            if (m_walk->Lost() || !ftp.Connected())
                 break;
-            if (!RemotePath::IsSafeName(name))
+            if (!Paths::IsSafeName(name))
                 continue;
             TaskListRemote();
             const QFileInfo fi(QDir(local).filePath(name));
@@ -257,23 +288,25 @@ void TTaskRunner::RunAction(const TTaskInfo& task)
     }
     case taDelete:
         for (const QString& name : task.Files) {
-            if (m_lost || !ftp.Connected())
+            if (m_walk->Lost() || !ftp.Connected())
                 break;
             TaskListRemote();
             const RemoteEntry* row = FindRow(name);
             if (!row)
                 continue;
-            if (row->IsFolder) {
-                TaskDeleteFolder(row->Name);
+            // A copy: the walk lists other folders into the scratch list.
+            const RemoteEntry e = *row;
+            if (e.IsFolder) {
+                TaskDeleteFolder(e.Name);
             } else {
-                ftp.SetHostFileName(row->Name);
+                ftp.SetHostFileName(e.Name);
                 Failed(ftp.Dele());
             }
         }
         break;
     case taRename:
         for (const QString& entry : task.Files) {
-            if (m_lost || !ftp.Connected())
+            if (m_walk->Lost() || !ftp.Connected())
                 break;
             const int at = int(entry.indexOf("=>"));
             if (at < 0)
@@ -327,12 +360,12 @@ void TTaskRunner::TaskSetType(const QString& name)
 
 void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, bool overwrite, const QString& sizeText)
 {
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         Say("File \"" + name + "\" skipped: not a name for a local file");
         return;
     }
     TaskSetType(name);
-    const QString local = folder.endsWith('/') ? folder + name : folder + '/' + name;
+    const QString local = Paths::Join(folder, name);
     if (OnFileStart)
         OnFileStart("Copy:" + name, "To:" + local, sizeText.toLongLong());
     if (QFileInfo::exists(local) && !overwrite)
@@ -344,32 +377,26 @@ void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, b
 
 void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite)
 {
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         Say("Folder \"" + name + "\" skipped: not a name for a local folder");
         return;
     }
-    const QString local = folder.endsWith('/') ? folder + name : folder + '/' + name;
+    const QString local = Paths::Join(folder, name);
     if (!QFileInfo(local).isDir() && !QDir().mkdir(local)) {
         Say("Local folder \"" + local + "\" could not be created; it is skipped");
         ++m_failures;
         return;
     }
-    const QString parent = m_ftp->HostDirName();
-    if (!EnterFolder(name))
-        return;
-    TaskListRemote();
-    const std::vector<RemoteEntry> rows = m_scratch;
-    for (const RemoteEntry& e : rows) {
-        if (m_lost || !m_ftp->Connected())
-            break;
-        if (e.Name == "." || e.Name == "..")
-            continue;
-        if (e.IsFolder)
-            TaskDownloadFolder(e.Name, local, overwrite);
-        else
-            TaskDownloadFile(e.Name, local, overwrite, e.Size);
-    }
-    LeaveFolder(parent);
+    m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
+        for (const TWalkEntry& e : entries) {
+            if (m_walk->Lost() || !m_ftp->Connected())
+                break;
+            if (e.IsFolder)
+                TaskDownloadFolder(e.Name, local, overwrite);
+            else
+                TaskDownloadFile(e.Name, local, overwrite, e.Size);
+        }
+    });
 }
 
 void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
@@ -391,99 +418,46 @@ void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
         m_ftp->SetHostFileName(name);
         Failed(m_ftp->Mkd());
     }
-    const QString parent = m_ftp->HostDirName();
-    if (!EnterFolder(name))
-        return;
-    TaskListRemote();
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo& fi : entries) {
-        if (m_lost || !m_ftp->Connected())
-            break;
-        if (fi.isDir())
-            TaskUploadFolder(fi.filePath(), overwrite);
-        else
-            TaskUploadFile(fi.filePath(), overwrite);
-    }
-    LeaveFolder(parent);
+    // The parent is listed again on the way back: its next files are looked
+    // up in the scratch list.
+    m_walk->Into(
+        name,
+        [&](const QList<TWalkEntry>&) {
+            const QFileInfoList entries =
+                QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+            for (const QFileInfo& fi : entries) {
+                if (m_walk->Lost() || !m_ftp->Connected())
+                    break;
+                if (fi.isDir())
+                    TaskUploadFolder(fi.filePath(), overwrite);
+                else
+                    TaskUploadFile(fi.filePath(), overwrite);
+            }
+        },
+        true);
 }
 
 void TTaskRunner::TaskDeleteFolder(const QString& name)
 {
-    const QString parent = m_ftp->HostDirName();
-    if (!EnterFolder(name))
-        return;
-    TaskListRemote();
-    QStringList folders, files;
-    for (const RemoteEntry& e : m_scratch) {
-        if (e.Name == "." || e.Name == "..")
-            continue;
-        (e.IsFolder ? folders : files).append(e.Name);
-    }
-    for (const QString& f : folders) {
-        if (m_lost || !m_ftp->Connected())
-            return;
-        TaskDeleteFolder(f);
-    }
-    for (const QString& f : files) {
-        if (m_lost || !m_ftp->Connected())
-            return;
-        m_ftp->SetHostFileName(f);
-        Failed(m_ftp->Dele());
-    }
-    if (!LeaveFolder(parent))
+    const bool entered = m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
+        for (const TWalkEntry& e : entries)
+            if (e.IsFolder) {
+                if (m_walk->Lost() || !m_ftp->Connected())
+                    return;
+                TaskDeleteFolder(e.Name);
+            }
+        for (const TWalkEntry& e : entries)
+            if (!e.IsFolder) {
+                if (m_walk->Lost() || !m_ftp->Connected())
+                    return;
+                m_ftp->SetHostFileName(e.Name);
+                Failed(m_ftp->Dele());
+            }
+    });
+    // RMD takes the bare name, so it is sent only from the parent.
+    if (!entered || m_walk->Lost())
         return;
     m_ftp->SetHostFileName(name);
     Failed(m_ftp->Rmd());
     TaskListRemote();
-}
-
-bool TTaskRunner::ProvedAt(const QString& path)
-{
-    return m_ftp->Pwd() && RemotePath::Trimmed(m_ftp->DirResult()) == RemotePath::Trimmed(path);
-}
-
-bool TTaskRunner::EnterFolder(const QString& name)
-{
-    TFtpClient& ftp = *m_ftp;
-    const QString here = ftp.HostDirName();
-    if (!RemotePath::IsSafeName(name)) {
-        Say("Folder \"" + name + "\" skipped: not a name that can be entered");
-        return false;
-    }
-    if (m_depth >= MaxDepth) {
-        Say("Folder " + RemotePath::Join(here, name) + " skipped: too many levels");
-        return false;
-    }
-    const QString path = RemotePath::Join(here, name);
-    ftp.SetHostDirName(path);
-    if (ftp.Cwd() && ProvedAt(path)) {
-        ++m_depth;
-        return true;
-    }
-    Say("Folder " + path + " skipped: it could not be entered");
-    ++m_failures;
-    // A refused CWD leaves the server where it was; one that landed elsewhere is undone.
-    ftp.SetHostDirName(here);
-    if (!(ftp.Cwd() && ProvedAt(here))) {
-        m_lost = true;
-        Say("The task stops: it could not go back to " + here);
-    }
-    return false;
-}
-
-bool TTaskRunner::LeaveFolder(const QString& parent)
-{
-    TFtpClient& ftp = *m_ftp;
-    --m_depth;
-    ftp.SetHostDirName(parent);
-    if (!m_lost && ftp.Cwd() && ProvedAt(parent)) {
-        TaskListRemote();
-        return true;
-    }
-    if (!m_lost)
-        Say("The task stops: it could not go back to " + parent);
-    m_lost = true;
-    ++m_failures;
-    return false;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class TCheckedRemoteWalk;
 class TFtpClient;
 class IDialup;
 
@@ -73,7 +74,9 @@ public:
 
 private:
     bool Connect(const TTaskServer& server);
+    // One task, its folder steps on a checked remote walk.
     void RunAction(const TTaskInfo& task);
+    void RunSteps(const TTaskInfo& task);
     void TaskListRemote();
     void TaskSetType(const QString& name);
     const RemoteEntry* FindRow(const QString& name) const;
@@ -84,20 +87,15 @@ private:
     void TaskUploadFolder(const QString& path, bool overwrite);
     void TaskDeleteFolder(const QString& name);
 
-    // The checked steps of every walk: enter a folder only when PWD proves
-    // it, go back up the same way. A walk that cannot prove where it is stops.
-    bool EnterFolder(const QString& name);
-    bool LeaveFolder(const QString& parent);
-    bool ProvedAt(const QString& path);
-
     void Say(const QString& line);
     void Failed(bool ok) { if (!ok) ++m_failures; }
 
+    class TWalkConnection;
     std::unique_ptr<TFtpClient> m_ftp;
+    std::unique_ptr<TWalkConnection> m_walkConnection;
+    TCheckedRemoteWalk* m_walk = nullptr; // the walk of the task that runs
     ListingParser m_parser;
     std::vector<RemoteEntry> m_scratch;
     int m_serverType = stUnix;
-    int m_depth = 0;
-    bool m_lost = false;
     int m_failures = 0;
 };

@@ -1,5 +1,7 @@
 #include "ListingParser.h"
 
+#include "Paths.h"
+
 #include <array>
 
 namespace {
@@ -316,7 +318,7 @@ bool ListingParser::ParseMainWindowLine(const QString& line, int serverType, Rem
             return false;
         entry.Permissions = Shared(m_lastPermissions, QStringView(line).left(10));
         // A link is only ever shown by its own name in this folder.
-        if (link && !IsSafeLocalName(entry.Name))
+        if (link && !Paths::IsSafeName(entry.Name))
             return false;
     } else {
         ParseFixedColumn(line, entry);
@@ -349,10 +351,4 @@ int ListingParser::DetectServerType(const QString& displayedLine, int current)
     else if (text.contains(u"VM"))
         type = text.contains(u"VPS") ? stVmVps : stVm;
     return type;
-}
-
-bool ListingParser::IsSafeLocalName(const QString& name)
-{
-    return !(name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-             || name.contains(QLatin1Char('/')) || name.contains(QChar(0)));
 }
