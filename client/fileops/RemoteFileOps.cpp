@@ -69,11 +69,11 @@ TPermissionsForm& TRemoteFileOps::PermissionsForm() { return *m_permissions; }
 TOneFilePropertiesForm& TRemoteFileOps::OneFilePropertiesForm() { return *m_oneProps; }
 TManyFilePropForm& TRemoteFileOps::ManyFilePropForm() { return *m_manyProps; }
 
-QList<TRemoteFileOps::TItem> TRemoteFileOps::SelectedItems() const
+QList<TWalkEntry> TRemoteFileOps::SelectedItems() const
 {
-    QList<TItem> out;
+    QList<TWalkEntry> out;
     for (const RemoteRow& r : SelectedRows())
-        out << TItem{r.Caption, r.TypeText == QLatin1String("Folder")};
+        out << TWalkEntry{r.Caption, r.TypeText == QLatin1String("Folder"), r.Size, r.Date, r.TypeText};
     return out;
 }
 
@@ -102,11 +102,11 @@ QString TRemoteFileOps::TypedName(const QString& typed) const
 
 void TRemoteFileOps::DelBtnClick()
 {
-    const QList<TItem> items = SelectedItems();
+    const QList<TWalkEntry> items = SelectedItems();
     if (items.isEmpty())
         return;
     QStringList names;
-    for (const TItem& i : items)
+    for (const TWalkEntry& i : items)
         names << i.Name;
     m_confirm->StaticText()->setText(TConfirmDeleteForm::Question(names));
     if (m_host.Prompt().ExecModal(*m_confirm) != QDialog::Accepted)
@@ -134,25 +134,26 @@ void TRemoteFileOps::DeleteSelectedRemoteItems()
     TFtpClient& ftp = m_host.RuzIveDarezi();
     if (!ftp.Connected())
         return;
-    const QList<TItem> items = SelectedItems();
+    const QList<TWalkEntry> items = SelectedItems();
     m_deleting->show();
     m_deleting->raise();
     TCheckedRemoteWalk walk(m_host, m_session);
     walk.StopRequested = [this] { return Cancelled(); };
-    for (const TItem& i : items)
-        if (i.Folder) {
-            if (Cancelled() || walk.Lost())
-                break;
-            DeleteRemoteFolder(walk, i.Name);
-        }
-    for (const TItem& i : items)
-        if (!i.Folder) {
-            if (Cancelled() || walk.Lost())
-                break;
-            DeleteFile(i.Name);
-        }
+    DeleteEntries(walk, items);
     m_session.ReadList();
     m_deleting->hide();
+}
+
+void TRemoteFileOps::DeleteEntries(TCheckedRemoteWalk& walk, const QList<TWalkEntry>& entries)
+{
+    for (const TWalkEntry& e : TCheckedRemoteWalk::FoldersFirst(entries)) {
+        if (Cancelled() || walk.Lost())
+            return;
+        if (e.IsFolder)
+            DeleteRemoteFolder(walk, e.Name);
+        else
+            DeleteFile(e.Name);
+    }
 }
 
 void TRemoteFileOps::DeleteRemoteFolder(TCheckedRemoteWalk& walk, const QString& name)
@@ -163,20 +164,8 @@ void TRemoteFileOps::DeleteRemoteFolder(TCheckedRemoteWalk& walk, const QString&
     // Only a folder the server really went to is walked: after a refused
     // CWD the server is still in the parent, whose listing would hold this
     // same folder again.
-    const bool entered = walk.Into(name, [&](const QList<TWalkEntry>& entries) {
-        for (const TWalkEntry& e : entries)
-            if (e.IsFolder) {
-                if (Cancelled() || walk.Lost())
-                    return;
-                DeleteRemoteFolder(walk, e.Name);
-            }
-        for (const TWalkEntry& e : entries)
-            if (!e.IsFolder) {
-                if (Cancelled() || walk.Lost())
-                    return;
-                DeleteFile(e.Name);
-            }
-    });
+    const bool entered =
+        walk.Into(name, [&](const QList<TWalkEntry>& entries) { DeleteEntries(walk, entries); });
     // RMD takes the bare name, so it is sent only from the parent.
     if (!entered || walk.Lost())
         return;
@@ -236,10 +225,10 @@ void TRemoteFileOps::MkDirButtonClick()
 
 void TRemoteFileOps::RenameSelection(QString (*newName)(const QString&))
 {
-    const QList<TItem> items = SelectedItems();
+    const QList<TWalkEntry> items = SelectedItems();
     if (items.isEmpty())
         return;
-    for (const TItem& i : items)
+    for (const TWalkEntry& i : items)
         if (RenameItem(i.Name, newName(i.Name)))
             m_host.RuzIveDarezi().Ren();
     m_session.ReadList();

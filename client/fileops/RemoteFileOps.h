@@ -24,6 +24,7 @@
 
 class ISessionHost;
 class TCheckedRemoteWalk;
+struct TWalkEntry;
 class TRemoteSession;
 class TConfirmDeleteForm;
 class TDeletingForm;
@@ -66,14 +67,13 @@ public:
     TManyFilePropForm& ManyFilePropForm();
 
 private:
-    struct TItem {
-        QString Name;
-        bool Folder = false;
-    };
-    QList<TItem> SelectedItems() const;
+    // The selected rows by name, a folder being one whose type is "Folder".
+    QList<TWalkEntry> SelectedItems() const;
     QList<RemoteRow> SelectedRows() const;
     bool Cancelled() const;
     void DeleteFile(const QString& name);
+    // Deletes folders first, then files, until cancelled or the walk is lost.
+    void DeleteEntries(TCheckedRemoteWalk& walk, const QList<TWalkEntry>& entries);
     // Empties the folder `name` through the walk, depth first, and removes it
     // from its parent.
     void DeleteRemoteFolder(TCheckedRemoteWalk& walk, const QString& name);

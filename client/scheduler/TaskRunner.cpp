@@ -251,13 +251,11 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
             return;
         }
         for (const QString& name : task.Files) {
-            if (m_walk->Lost() || !ftp.Connected())
+            RemoteEntry e;
+            if (Halted())
                 break;
-            TaskListRemote();
-            const RemoteEntry* row = FindRow(name);
-            if (!row)
+            if (!ListedHere(name, e))
                 continue;
-            const RemoteEntry e = *row;
             if (e.IsFolder)
                 TaskDownloadFolder(e.Name, local, task.Overwrite);
             else
@@ -271,7 +269,7 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
             return;
         }
         for (const QString& name : task.Files) {
-            if (m_walk->Lost() || !ftp.Connected())
+            if (Halted())
                 break;
             if (!Paths::IsSafeName(name))
                 continue;
@@ -288,14 +286,11 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
     }
     case taDelete:
         for (const QString& name : task.Files) {
-            if (m_walk->Lost() || !ftp.Connected())
+            RemoteEntry e;
+            if (Halted())
                 break;
-            TaskListRemote();
-            const RemoteEntry* row = FindRow(name);
-            if (!row)
+            if (!ListedHere(name, e))
                 continue;
-            // A copy: the walk lists other folders into the scratch list.
-            const RemoteEntry e = *row;
             if (e.IsFolder) {
                 TaskDeleteFolder(e.Name);
             } else {
@@ -306,7 +301,7 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
         break;
     case taRename:
         for (const QString& entry : task.Files) {
-            if (m_walk->Lost() || !ftp.Connected())
+            if (Halted())
                 break;
             const int at = int(entry.indexOf("=>"));
             if (at < 0)
@@ -333,6 +328,17 @@ void TTaskRunner::TaskListRemote()
     ftp.SetLocalFileName(Platform::ProgramFile("Rovevu.dat"));
     Failed(ftp.Dir());
     ftp.SetDisplayFileFlag(false);
+}
+
+bool TTaskRunner::Halted() const { return m_walk->Lost() || !m_ftp->Connected(); }
+
+bool TTaskRunner::ListedHere(const QString& name, RemoteEntry& entry)
+{
+    TaskListRemote();
+    const RemoteEntry* row = FindRow(name);
+    if (row)
+        entry = *row; // a copy: the walk lists other folders into the scratch list
+    return row != nullptr;
 }
 
 const RemoteEntry* TTaskRunner::FindRow(const QString& name) const
@@ -389,7 +395,7 @@ void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder,
     }
     m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
         for (const TWalkEntry& e : entries) {
-            if (m_walk->Lost() || !m_ftp->Connected())
+            if (Halted())
                 break;
             if (e.IsFolder)
                 TaskDownloadFolder(e.Name, local, overwrite);
@@ -426,7 +432,7 @@ void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
             const QFileInfoList entries =
                 QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
             for (const QFileInfo& fi : entries) {
-                if (m_walk->Lost() || !m_ftp->Connected())
+                if (Halted())
                     break;
                 if (fi.isDir())
                     TaskUploadFolder(fi.filePath(), overwrite);
@@ -440,19 +446,16 @@ void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
 void TTaskRunner::TaskDeleteFolder(const QString& name)
 {
     const bool entered = m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
-        for (const TWalkEntry& e : entries)
+        for (const TWalkEntry& e : TCheckedRemoteWalk::FoldersFirst(entries)) {
+            if (Halted())
+                return;
             if (e.IsFolder) {
-                if (m_walk->Lost() || !m_ftp->Connected())
-                    return;
                 TaskDeleteFolder(e.Name);
-            }
-        for (const TWalkEntry& e : entries)
-            if (!e.IsFolder) {
-                if (m_walk->Lost() || !m_ftp->Connected())
-                    return;
+            } else {
                 m_ftp->SetHostFileName(e.Name);
                 Failed(m_ftp->Dele());
             }
+        }
     });
     // RMD takes the bare name, so it is sent only from the parent.
     if (!entered || m_walk->Lost())

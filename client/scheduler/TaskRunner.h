@@ -80,6 +80,10 @@ private:
     void TaskListRemote();
     void TaskSetType(const QString& name);
     const RemoteEntry* FindRow(const QString& name) const;
+    // Lists the current folder and copies its entry `name`; false when none.
+    bool ListedHere(const QString& name, RemoteEntry& entry);
+    // The walk is lost or the connection gone: the task ends.
+    bool Halted() const;
 
     void TaskDownloadFile(const QString& name, const QString& folder, bool overwrite, const QString& sizeText);
     void TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite);

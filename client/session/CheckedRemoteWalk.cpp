@@ -6,6 +6,8 @@
 #include "RemoteSession.h"
 #include "SessionHost.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // The main window's session
 
@@ -131,6 +133,13 @@ bool TCheckedRemoteWalk::Into(const QString& name, const std::function<void(cons
     inside(entries);
     Leave(relist);
     return true;
+}
+
+QList<TWalkEntry> TCheckedRemoteWalk::FoldersFirst(const QList<TWalkEntry>& entries)
+{
+    QList<TWalkEntry> out = entries;
+    std::stable_partition(out.begin(), out.end(), [](const TWalkEntry& e) { return e.IsFolder; });
+    return out;
 }
 
 void TCheckedRemoteWalk::Settle()

@@ -87,6 +87,10 @@ public:
     bool Into(const QString& name, const std::function<void(const QList<TWalkEntry>& entries)>& inside,
               bool relist = false);
 
+    // The folders of `entries` before its files, each part in listed order:
+    // the order a delete empties a folder in.
+    static QList<TWalkEntry> FoldersFirst(const QList<TWalkEntry>& entries);
+
     // The entries of the folder listed last.
     const QList<TWalkEntry>& Entries() const { return m_entries; }
     // After a walk: when the connection's list shows another folder than the
