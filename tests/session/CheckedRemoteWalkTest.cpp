@@ -75,8 +75,8 @@ TEST_F(CheckedWalkTest, IntoClimbsWithoutAListAndSettleReadsItOnce)
 }
 
 // A walk on a connection of its own (as the scheduler's): a server whose
-// CDUP goes somewhere else is sent to the full path, and one that will not
-// go back at all leaves the walk lost.
+// CDUP goes somewhere else (through a link) is sent to the full path, and
+// one that will not go back at all leaves the walk lost.
 struct PlainConnection : IWalkConnection {
     TFtpClient& Ftp() override { return Client; }
     void Log(const QString& line) override { Lines << line; }
@@ -96,29 +96,10 @@ TEST(CheckedWalkOwnConnection, ClimbIsProvedAndAWalkThatCannotReturnIsLost)
     ASSERT_TRUE(server.Start());
     server.AddLoginReplies();
     server.SetCloseAfterQuit(true);
-    QByteArray cwd = "/";
-    QSet<QByteArray> refused;
-    server.OnCommand = [&](const QByteArray& line) {
-        if (line.startsWith("CWD ")) {
-            if (refused.contains(line.mid(4))) {
-                server.Send("550 no\r\n");
-            } else {
-                cwd = line.mid(4);
-                server.Send("250 ok\r\n");
-            }
-            return true;
-        }
-        if (line == "CDUP") { // through a link: somewhere else than the folder above
-            cwd = "/elsewhere";
-            server.Send("250 ok\r\n");
-            return true;
-        }
-        if (line == "PWD") {
-            server.Send("257 \"" + cwd + "\"\r\n");
-            return true;
-        }
-        return false;
-    };
+    for (const char* dir : {"/top/x", "/elsewhere", "/top", "/top/x", "/elsewhere"})
+        server.AddReply("PWD", QByteArray("257 \"") + dir + "\"\r\n", true);
+    server.AddReply("CWD /top", "250 ok\r\n", true);
+    server.AddReply("CWD /top", "550 no\r\n");
     PlainConnection conn;
     TFtpClient& ftp = conn.Client;
     ftp.SetHostName("127.0.0.1");
@@ -126,24 +107,27 @@ TEST(CheckedWalkOwnConnection, ClimbIsProvedAndAWalkThatCannotReturnIsLost)
     ftp.SetUserName("u");
     ftp.SetPassWord("p");
     ASSERT_TRUE(ftp.Open() && ftp.User() && ftp.Pass());
+    const qsizetype login = server.Commands().size();
     ftp.SetHostDirName("/top");
 
     TCheckedRemoteWalk walk(conn);
     ASSERT_TRUE(walk.Enter("x"));
     EXPECT_EQ(S(ftp.HostDirName()), "/top/x");
     ASSERT_TRUE(walk.Leave(false));
-    EXPECT_EQ(S(QString::fromUtf8(cwd)), "/top");
+    EXPECT_EQ(S(ftp.HostDirName()), "/top");
     EXPECT_EQ(conn.Lists, 1);
 
     ASSERT_TRUE(walk.Enter("x"));
-    refused << "/top";
     EXPECT_FALSE(walk.Leave());
     EXPECT_TRUE(walk.Lost());
     EXPECT_TRUE(conn.Lines.join('\n').contains("Could not return to folder /top; the walk stops"));
-    const qsizetype sent = server.Commands().size();
+    // A lost walk sends nothing more.
     EXPECT_FALSE(walk.Enter("y"));
     EXPECT_FALSE(walk.Into("y", [](const QList<TWalkEntry>&) {}));
-    EXPECT_EQ(server.Commands().size(), sent);
+    QStringList wire;
+    for (qsizetype i = login; i < server.Commands().size(); ++i)
+        wire << QString::fromUtf8(server.Commands()[i]);
+    EXPECT_EQ(S(wire.join(", ")), "CWD /top/x, PWD, CDUP, PWD, CWD /top, PWD, CWD /top/x, PWD, CDUP, PWD, CWD /top");
     ftp.Quit();
 }
 
