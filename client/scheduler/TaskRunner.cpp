@@ -251,9 +251,9 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
             return;
         }
         for (const QString& name : task.Files) {
-            RemoteEntry e;
             if (Halted())
                 break;
+            RemoteEntry e;
             if (!ListedHere(name, e))
                 continue;
             if (e.IsFolder)
@@ -286,9 +286,9 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
     }
     case taDelete:
         for (const QString& name : task.Files) {
-            RemoteEntry e;
             if (Halted())
                 break;
+            RemoteEntry e;
             if (!ListedHere(name, e))
                 continue;
             if (e.IsFolder) {
