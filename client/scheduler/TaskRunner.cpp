@@ -243,79 +243,73 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
     if (ftp.Pwd() && !ftp.DirResult().isEmpty())
         ftp.SetHostDirName(ftp.DirResult());
     const QString local = task.LocalFolder;
+    if (task.Action == taDownload && (local.isEmpty() || !QDir().mkpath(local))) {
+        Say("Local folder \"" + local + "\" could not be created; the task is skipped");
+        ++m_failures;
+        return;
+    }
+    if (task.Action == taUpload && (local.isEmpty() || !QFileInfo(local).isDir())) {
+        Say("Local folder \"" + local + "\" not found; the task is skipped");
+        ++m_failures;
+        return;
+    }
+    for (const QString& item : task.Files) {
+        if (Halted())
+            break;
+        RunStep(task, item);
+    }
+}
+
+void TTaskRunner::RunStep(const TTaskInfo& task, const QString& item)
+{
+    TFtpClient& ftp = *m_ftp;
+    RemoteEntry e;
     switch (task.Action) {
     case taDownload:
-        if (local.isEmpty() || !QDir().mkpath(local)) {
-            Say("Local folder \"" + local + "\" could not be created; the task is skipped");
-            ++m_failures;
+        if (!ListedHere(item, e))
             return;
-        }
-        for (const QString& name : task.Files) {
-            if (Halted())
-                break;
-            RemoteEntry e;
-            if (!ListedHere(name, e))
-                continue;
-            if (e.IsFolder)
-                TaskDownloadFolder(e.Name, local, task.Overwrite);
-            else
-                TaskDownloadFile(e.Name, local, task.Overwrite, e.Size);
-        }
-        break;
+        if (e.IsFolder)
+            TaskDownloadFolder(e.Name, task.LocalFolder, task.Overwrite);
+        else
+            TaskDownloadFile(e.Name, task.LocalFolder, task.Overwrite, e.Size);
+        return;
     case taUpload: {
-        if (local.isEmpty() || !QFileInfo(local).isDir()) {
-            Say("Local folder \"" + local + "\" not found; the task is skipped");
-            ++m_failures;
+        if (!Paths::IsSafeName(item))
             return;
-        }
-        for (const QString& name : task.Files) {
-            if (Halted())
-                break;
-            if (!Paths::IsSafeName(name))
-                continue;
-            TaskListRemote();
-            const QFileInfo fi(QDir(local).filePath(name));
-            if (!fi.exists())
-                continue;
-            if (fi.isDir())
-                TaskUploadFolder(fi.filePath(), task.Overwrite);
-            else
-                TaskUploadFile(fi.filePath(), task.Overwrite);
-        }
-        break;
+        TaskListRemote();
+        const QFileInfo fi(QDir(task.LocalFolder).filePath(item));
+        if (!fi.exists())
+            return;
+        if (fi.isDir())
+            TaskUploadFolder(fi.filePath(), task.Overwrite);
+        else
+            TaskUploadFile(fi.filePath(), task.Overwrite);
+        return;
     }
     case taDelete:
-        for (const QString& name : task.Files) {
-            if (Halted())
-                break;
-            RemoteEntry e;
-            if (!ListedHere(name, e))
-                continue;
-            if (e.IsFolder) {
-                TaskDeleteFolder(e.Name);
-            } else {
-                ftp.SetHostFileName(e.Name);
-                Failed(ftp.Dele());
-            }
+        if (!ListedHere(item, e))
+            return;
+        if (e.IsFolder) {
+            TaskDeleteFolder(e.Name);
+        } else {
+            ftp.SetHostFileName(e.Name);
+            Failed(ftp.Dele());
         }
-        break;
-    case taRename:
-        for (const QString& entry : task.Files) {
-            if (Halted())
-                break;
-            const int at = int(entry.indexOf("=>"));
-            if (at < 0)
-                continue;
-            const QString oldName = entry.left(at);
-            const QString newName = ScheduleFile::Cut(entry.mid(at + 2));
-            TaskListRemote();
-            if (!FindRow(oldName))
-                continue;
-            ftp.SetHostFileName(oldName);
-            ftp.SetLocalFileName(newName);
-            Failed(ftp.Ren());
-        }
-        break;
+        return;
+    case taRename: {
+        const int at = int(item.indexOf("=>"));
+        if (at < 0)
+            return;
+        const QString oldName = item.left(at);
+        const QString newName = ScheduleFile::Cut(item.mid(at + 2));
+        TaskListRemote();
+        if (!FindRow(oldName))
+            return;
+        ftp.SetHostFileName(oldName);
+        ftp.SetLocalFileName(newName);
+        Failed(ftp.Ren());
+        return;
+    }
     }
 }
 

@@ -77,6 +77,8 @@ private:
     // One task, its folder steps on a checked remote walk.
     void RunAction(const TTaskInfo& task);
     void RunSteps(const TTaskInfo& task);
+    // One name of the task's list.
+    void RunStep(const TTaskInfo& task, const QString& item);
     void TaskListRemote();
     void TaskSetType(const QString& name);
     const RemoteEntry* FindRow(const QString& name) const;
