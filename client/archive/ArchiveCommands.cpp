@@ -3,7 +3,7 @@
 #include "CompressWizardForm.h"
 #include "DecompressWizardForm.h"
 #include "Ftpcli.h"
-#include "ListingParser.h"
+#include "Paths.h"
 #include "LocalPaneOps.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -58,7 +58,7 @@ void TArchiveCommands::CompressButtonClick()
 bool TArchiveCommands::Pack()
 {
     const QString name = QFileInfo(m_compress->ArchiveNameEdit()->text().trimmed()).fileName();
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         Error(QStringLiteral("Enter a name for the archive"));
         return false;
     }
@@ -105,7 +105,7 @@ bool TArchiveCommands::DownloadAndUnpack()
     }
     RemoteListModel& list = m_host.ServerFiles();
     const QString first = list.Caption(rows.first());
-    if (list.IsFolder(rows.first()) || !ListingParser::IsSafeLocalName(first)) {
+    if (list.IsFolder(rows.first()) || !Paths::IsSafeName(first)) {
         Error("\"" + first + "\" is not a zip archive");
         return false;
     }
@@ -135,7 +135,7 @@ bool TArchiveCommands::DownloadAndUnpack()
     bool firstFetched = false;
     for (int r : rows) {
         const QString name = list.Caption(r);
-        if (list.IsFolder(r) || !ListingParser::IsSafeLocalName(name)) {
+        if (list.IsFolder(r) || !Paths::IsSafeName(name)) {
             m_host.Log("Not a file, not downloaded: " + name);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "FindFileForm.h"
 
 #include "Ftpcli.h"
+#include "Paths.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RemoteListModel.h"
@@ -27,13 +28,6 @@ namespace {
 
 const char* const MaskFile = "searchfn.dat";
 const char* const FolderFile = "folders.dat";
-
-QString StripSlash(QString dir)
-{
-    while (dir.size() > 1 && dir.endsWith('/'))
-        dir.chop(1);
-    return dir;
-}
 
 QPushButton* NewButton(const QString& text, const char* name, QWidget* parent)
 {
@@ -336,7 +330,7 @@ bool TFindFileForm::GoToFolder(const QString& folder)
 {
     m_session.GoPath(folder);
     const QString now = m_host.RuzIveDarezi().HostDirName();
-    if (StripSlash(now.isEmpty() ? QString("/") : now) == StripSlash(folder))
+    if (Paths::SameFolder(now, folder))
         return true;
     m_host.Log("Folder " + folder + " could not be entered");
     return false;

@@ -1,6 +1,7 @@
 #include "LocalPaneOps.h"
 
 #include "DblClickForm.h"
+#include "Paths.h"
 
 #include "ProgramFolder.h"
 #include "Prompt.h"
@@ -18,11 +19,6 @@ namespace {
 const QString ErrorCaption = QStringLiteral("Error");
 const QString SelectText = QStringLiteral("Select file or directory");
 const QString EditorName = QStringLiteral("DurEDADErudoz");
-
-QString Join(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 } // namespace
 
@@ -112,7 +108,7 @@ void TLocalPaneOps::acMakeDirectoryExecute()
     }
     QString relative = text;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString path = Join(m_host.LocalFolder(), relative);
+    const QString path = Paths::Join(m_host.LocalFolder(), relative);
     if (QFileInfo(path).isDir()) {
         Error(QStringLiteral("The folder \"%1\" already exists.").arg(path));
         return;
@@ -122,11 +118,11 @@ void TLocalPaneOps::acMakeDirectoryExecute()
     const QString base = QFileInfo(m_host.LocalFolder()).canonicalFilePath();
     QString level = m_host.LocalFolder();
     for (const QString& part : relative.split(QLatin1Char('/'))) {
-        level = Join(level, part);
+        level = Paths::Join(level, part);
         if (!QFileInfo::exists(level) && !QFileInfo(level).isSymLink())
             break;
         const QString real = QFileInfo(level).canonicalFilePath();
-        if (base.isEmpty() || real.isEmpty() || !real.startsWith(Join(base, QString()))) {
+        if (base.isEmpty() || real.isEmpty() || !real.startsWith(Paths::Join(base, QString()))) {
             Error(QStringLiteral("The folder was not created: \"%1\" leads outside the current folder.").arg(level));
             return;
         }
@@ -156,7 +152,7 @@ void TLocalPaneOps::acLocalRenameExecute()
     if (name == item.fileName())
         return;
     m_host.ClearLocalSelection();
-    ShellFileOperation(foRename, paths, Join(item.absolutePath(), name));
+    ShellFileOperation(foRename, paths, Paths::Join(item.absolutePath(), name));
 }
 
 void TLocalPaneOps::acLocalDeleteFileExecute()

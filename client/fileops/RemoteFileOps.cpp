@@ -7,7 +7,9 @@
 #include "ManyFilePropForm.h"
 #include "OneFilePropertiesForm.h"
 
+#include "CheckedRemoteWalk.h"
 #include "Ftpcli.h"
+#include "Paths.h"
 #include "Prompt.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
@@ -19,19 +21,6 @@ namespace {
 const QString ErrorCaption = QStringLiteral("Error!");
 const QString NameLineBreak = QStringLiteral("The name holds a line break (CR or LF); nothing was sent");
 const QString CommandLineBreak = QStringLiteral("The command holds a line break (CR or LF); nothing was sent");
-
-QString Join(const QString& dir, const QString& name)
-{
-    const QString d = dir.isEmpty() ? QStringLiteral("/") : dir;
-    return d.endsWith(QLatin1Char('/')) ? d + name : d + QLatin1Char('/') + name;
-}
-
-QString Trimmed(QString dir)
-{
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    return dir.isEmpty() ? QStringLiteral("/") : dir;
-}
 
 } // namespace
 
@@ -80,17 +69,11 @@ TPermissionsForm& TRemoteFileOps::PermissionsForm() { return *m_permissions; }
 TOneFilePropertiesForm& TRemoteFileOps::OneFilePropertiesForm() { return *m_oneProps; }
 TManyFilePropForm& TRemoteFileOps::ManyFilePropForm() { return *m_manyProps; }
 
-bool TRemoteFileOps::UsableName(const QString& name)
+QList<TWalkEntry> TRemoteFileOps::SelectedItems() const
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/'));
-}
-
-QList<TRemoteFileOps::TItem> TRemoteFileOps::SelectedItems() const
-{
-    QList<TItem> out;
+    QList<TWalkEntry> out;
     for (const RemoteRow& r : SelectedRows())
-        out << TItem{r.Caption, r.TypeText == QLatin1String("Folder")};
+        out << TWalkEntry{r.Caption, r.TypeText == QLatin1String("Folder"), r.Size, r.Date, r.TypeText};
     return out;
 }
 
@@ -119,11 +102,11 @@ QString TRemoteFileOps::TypedName(const QString& typed) const
 
 void TRemoteFileOps::DelBtnClick()
 {
-    const QList<TItem> items = SelectedItems();
+    const QList<TWalkEntry> items = SelectedItems();
     if (items.isEmpty())
         return;
     QStringList names;
-    for (const TItem& i : items)
+    for (const TWalkEntry& i : items)
         names << i.Name;
     m_confirm->StaticText()->setText(TConfirmDeleteForm::Question(names));
     if (m_host.Prompt().ExecModal(*m_confirm) != QDialog::Accepted)
@@ -135,7 +118,7 @@ bool TRemoteFileOps::Cancelled() const { return !m_deleting->isVisible(); }
 
 void TRemoteFileOps::DeleteFile(const QString& name)
 {
-    if (!UsableName(name)) {
+    if (!Paths::IsSafeName(name)) {
         m_host.Log("File name \"" + name + "\" cannot be deleted: it is not a name in this folder");
         return;
     }
@@ -151,82 +134,44 @@ void TRemoteFileOps::DeleteSelectedRemoteItems()
     TFtpClient& ftp = m_host.RuzIveDarezi();
     if (!ftp.Connected())
         return;
-    const QList<TItem> items = SelectedItems();
+    const QList<TWalkEntry> items = SelectedItems();
     m_deleting->show();
     m_deleting->raise();
-    for (const TItem& i : items)
-        if (i.Folder) {
-            if (Cancelled())
-                break;
-            DeleteRemoteFolder(i.Name);
-        }
-    for (const TItem& i : items)
-        if (!i.Folder) {
-            if (Cancelled())
-                break;
-            DeleteFile(i.Name);
-        }
+    TCheckedRemoteWalk walk(m_host, m_session);
+    walk.StopRequested = [this] { return Cancelled(); };
+    DeleteEntries(walk, items);
     m_session.ReadList();
     m_deleting->hide();
 }
 
-bool TRemoteFileOps::ReturnTo(const QString& dir)
+void TRemoteFileOps::DeleteEntries(TCheckedRemoteWalk& walk, const QList<TWalkEntry>& entries)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (Trimmed(ftp.HostDirName()) == Trimmed(dir))
-        return true;
-    if (m_session.EnterFolderChecked(dir))
-        return true;
-    m_host.Log("The delete could not go back to folder " + dir);
-    return false;
+    for (const TWalkEntry& e : TCheckedRemoteWalk::FoldersFirst(entries)) {
+        if (Cancelled() || walk.Lost())
+            return;
+        if (e.IsFolder)
+            DeleteRemoteFolder(walk, e.Name);
+        else
+            DeleteFile(e.Name);
+    }
 }
 
-void TRemoteFileOps::DeleteRemoteFolder(const QString& name)
+void TRemoteFileOps::DeleteRemoteFolder(TCheckedRemoteWalk& walk, const QString& name)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
     if (!ftp.Connected())
         return;
-    if (!UsableName(name)) {
-        m_host.Log("Folder name \"" + name + "\" cannot be deleted: it is not a name in this folder");
-        return;
-    }
-    const QString parent = ftp.HostDirName().isEmpty() ? QStringLiteral("/") : ftp.HostDirName();
-    const QString path = Join(parent, name);
     // Only a folder the server really went to is walked: after a refused
     // CWD the server is still in the parent, whose listing would hold this
     // same folder again.
-    if (!m_session.EnterFolderChecked(path)) {
-        m_host.Log("Folder " + path + " could not be entered; it was not deleted");
-        ftp.SetHostDirName(parent);
-        ftp.Cwd();
-        return;
-    }
-    m_session.ReadList();
-    m_session.RecordFolder();
-
-    QStringList folders;
-    QStringList files;
-    const RemoteListModel& list = m_host.ServerFiles();
-    for (int r = 0; r < list.RowCount(); ++r)
-        (list.IsFolder(r) ? folders : files) << list.Caption(r);
-    for (const QString& f : folders) {
-        if (Cancelled())
-            break;
-        DeleteRemoteFolder(f);
-    }
-    for (const QString& f : files) {
-        if (Cancelled())
-            break;
-        DeleteFile(f);
-    }
-
-    m_session.FolderUp();
+    const bool entered =
+        walk.Into(name, [&](const QList<TWalkEntry>& entries) { DeleteEntries(walk, entries); });
     // RMD takes the bare name, so it is sent only from the parent.
-    if (!ReturnTo(parent))
+    if (!entered || walk.Lost())
         return;
     ftp.SetHostFileName(name);
     ftp.Rmd();
-    m_session.RemovePathFromTree(Join(ftp.HostDirName(), name));
+    m_session.RemovePathFromTree(Paths::Join(ftp.HostDirName(), name));
 }
 
 // ---------------------------------------------------------------------------
@@ -280,10 +225,10 @@ void TRemoteFileOps::MkDirButtonClick()
 
 void TRemoteFileOps::RenameSelection(QString (*newName)(const QString&))
 {
-    const QList<TItem> items = SelectedItems();
+    const QList<TWalkEntry> items = SelectedItems();
     if (items.isEmpty())
         return;
-    for (const TItem& i : items)
+    for (const TWalkEntry& i : items)
         if (RenameItem(i.Name, newName(i.Name)))
             m_host.RuzIveDarezi().Ren();
     m_session.ReadList();

@@ -23,6 +23,8 @@
 #include <functional>
 
 class ISessionHost;
+class TCheckedRemoteWalk;
+struct TWalkEntry;
 class TRemoteSession;
 class TConfirmDeleteForm;
 class TDeletingForm;
@@ -48,7 +50,6 @@ public:
     // Delete.
     void DelBtnClick();
     void DeleteSelectedRemoteItems();
-    void DeleteRemoteFolder(const QString& name);
     // Rename, make folder, case.
     void RenameBtnClick();
     void MkDirButtonClick();
@@ -65,24 +66,22 @@ public:
     TOneFilePropertiesForm& OneFilePropertiesForm();
     TManyFilePropForm& ManyFilePropForm();
 
-    // A listed name the walk may act on: not empty, ".", "..", no "/".
-    static bool UsableName(const QString& name);
-
 private:
-    struct TItem {
-        QString Name;
-        bool Folder = false;
-    };
-    QList<TItem> SelectedItems() const;
+    // The selected rows by name, a folder being one whose type is "Folder".
+    QList<TWalkEntry> SelectedItems() const;
     QList<RemoteRow> SelectedRows() const;
     bool Cancelled() const;
     void DeleteFile(const QString& name);
+    // Deletes folders first, then files, until cancelled or the walk is lost.
+    void DeleteEntries(TCheckedRemoteWalk& walk, const QList<TWalkEntry>& entries);
+    // Empties the folder `name` through the walk, depth first, and removes it
+    // from its parent.
+    void DeleteRemoteFolder(TCheckedRemoteWalk& walk, const QString& name);
     void RenameSelection(QString (*newName)(const QString&));
     // Sends RNFR/RNTO; false (with a message) when the new name holds a line break.
     bool RenameItem(const QString& oldName, const QString& newName);
     QString TypedName(const QString& typed) const;
     void ErrorBox(const QString& text);
-    bool ReturnTo(const QString& dir);
     void RunPending(int command);
 
     ISessionHost& m_host;

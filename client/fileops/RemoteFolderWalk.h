@@ -6,11 +6,13 @@
 // back up level by level, so the main window ends in the folder where the
 // walk started.
 //
-// A folder is entered only when the server really went there (the session's
-// checked entry); a folder the server refuses, or a listed name that is
-// empty, ".", ".." or holds "/", is never walked as if it were its own
-// contents. When the walk cannot get back to a folder it was in, it stops
-// rather than go on somewhere it does not know.
+// They move through the folders with the checked remote walk: a folder the
+// server refuses, or a listed name that is empty, ".", ".." or holds "/", is
+// never walked as if it were its own contents, and when the walk cannot get
+// back to a folder it was in, it stops rather than go on somewhere it does
+// not know.
+
+#include "CheckedRemoteWalk.h"
 
 #include <QList>
 #include <QString>
@@ -61,7 +63,7 @@ public:
     // Folders deeper than this below the starting folder are left out with a
     // line in the log, so a server that lists folders without end cannot
     // take the walk down for ever.
-    static constexpr int DefaultMaxDepth = 256;
+    static constexpr int DefaultMaxDepth = TCheckedRemoteWalk::DefaultMaxDepth;
     void SetMaxDepth(int depth) { m_maxDepth = depth; }
 
     // Figures of the current remote list alone: files are the items whose
@@ -82,31 +84,18 @@ public:
     static void AddToHistory(QStringList& list, const QString& text);
 
 private:
-    struct TRowSnap {
-        QString Caption, Size, Date, TypeText;
-        bool IsFolder = false;
-    };
-    QList<TRowSnap> Snapshot() const;
-    QString CurrentFolder() const;
-    // Enters the folder `name` of the current folder and re-reads the list;
-    // false (and back in `parent`) when that folder cannot be entered.
-    bool Descend(const QString& parent, const QString& name);
-    // Goes up to `parent` after a nested level and checks it got there.
-    void Ascend(const QString& parent);
+    // Walks the current folder depth first: `before` sees each entry (and
+    // says whether to go into it, for a folder), `after` sees it once its
+    // folder was walked.
+    using TVisit = std::function<bool(const QString& here, const TWalkEntry& entry)>;
+    using TAfter = std::function<void(const QString& here, const TWalkEntry& entry)>;
+    void Walk(const TVisit& before, const TAfter& after);
+    void Level(TCheckedRemoteWalk& walk, const QList<TWalkEntry>& entries, const TVisit& before, const TAfter& after);
     bool Stopped() const { return m_stop || m_lost; }
-
-    // Walks the current folder depth first: `before` sees each row (and says
-    // whether to go into it, for a folder), `after` sees it once its folder
-    // was walked.
-    using TVisit = std::function<bool(const QString& here, const TRowSnap& row)>;
-    void Walk(const TVisit& before, const std::function<void(const QString&, const TRowSnap&)>& after);
-    void Level(bool nested, const QString& parent, const TVisit& before,
-               const std::function<void(const QString&, const TRowSnap&)>& after);
 
     ISessionHost& m_host;
     TRemoteSession& m_session;
     bool& m_stop;
     bool m_lost = false;
-    int m_depth = 0;
     int m_maxDepth = DefaultMaxDepth;
 };

@@ -1,6 +1,6 @@
 #include "ViewRules.h"
 
-#include "ListingParser.h"
+#include "Paths.h"
 #include "ProgramFolder.h"
 
 #include <QDir>
@@ -43,28 +43,12 @@ QString TempFolder()
     return temp;
 }
 
-QString SafeTempName(const QString& remoteName)
-{
-    if (ListingParser::IsSafeLocalName(remoteName))
-        return remoteName;
-    if (remoteName.isEmpty() || remoteName == QLatin1String("."))
-        return QStringLiteral("_");
-    if (remoteName == QLatin1String(".."))
-        return QStringLiteral("__");
-    QString safe = remoteName;
-    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-    safe.replace(QChar(0), QLatin1Char('_'));
-    if (safe == QLatin1String(".") || safe == QLatin1String(".."))
-        safe = QString(safe.size(), QLatin1Char('_'));
-    return safe;
-}
-
 QString TempCopyPath(const QString& remoteName)
 {
     const QString temp = TempFolder();
     if (temp.isEmpty())
         return QString();
-    const QString path = temp + QLatin1Char('/') + SafeTempName(remoteName);
+    const QString path = Paths::Join(temp, Paths::SafeCopyName(remoteName));
     if (QFileInfo(path).isSymLink())
         QFile::remove(path);
     return path;

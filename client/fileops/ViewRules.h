@@ -26,12 +26,9 @@ bool IsPictureName(const QString& name);
 // The program's "Temp" folder (created when missing); empty when it cannot
 // be created.
 QString TempFolder();
-// A local file name for a remote name: the name itself when it is a plain
-// file name, else one made safe ("/" and NUL become "_", "." and ".." and the
-// empty name become "_", "__" and "_"), so the copy always lands in Temp.
-QString SafeTempName(const QString& remoteName);
-// TempFolder() + "/" + SafeTempName(remoteName); empty when Temp cannot be
-// made. A link in the copy's place is removed first, so nothing is written
+// TempFolder() + "/" + the remote name made a safe local name
+// (Paths::SafeCopyName), so the copy always lands in Temp; empty when Temp
+// cannot be made. A link in the copy's place is removed first, so nothing is written
 // through it.
 QString TempCopyPath(const QString& remoteName);
 

@@ -6,7 +6,7 @@
 #include "Prompt.h"
 #include "ProjectsFile.h"
 #include "RemoteListModel.h"
-#include "RemotePath.h"
+#include "Paths.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
 
@@ -40,7 +40,7 @@ QString TProjectUpload::HeaderLine()
 
 QString TProjectUpload::StatusPagePath(const QString& projectName)
 {
-    return Platform::ProgramFile(RemotePath::SafeLocalName(projectName + ".htm"));
+    return Platform::ProgramFile(Paths::SafeLocalName(projectName + ".htm"));
 }
 
 QString TProjectUpload::DateText(const QDate& d)

@@ -1,10 +1,11 @@
 #include "TaskRunner.h"
 
+#include "CheckedRemoteWalk.h"
 #include "Dialup.h"
 #include "Ftpcli.h"
 #include "FtpsTrust.h"
 #include "ProgramFolder.h"
-#include "RemotePath.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,7 +29,29 @@ void Pause(int ms)
 }
 } // namespace
 
-TTaskRunner::TTaskRunner(QObject* parent) : QObject(parent), m_ftp(std::make_unique<TFtpClient>())
+// The run's own client as the connection of its walks: a folder's entries
+// are the listing in the scratch list, without "." and "..".
+class TTaskRunner::TWalkConnection : public IWalkConnection {
+public:
+    explicit TWalkConnection(TTaskRunner& runner) : m_runner(runner) {}
+    TFtpClient& Ftp() override { return *m_runner.m_ftp; }
+    void Log(const QString& line) override { m_runner.Say(line); }
+    QList<TWalkEntry> ReadEntries() override
+    {
+        m_runner.TaskListRemote();
+        QList<TWalkEntry> entries;
+        for (const RemoteEntry& e : m_runner.m_scratch)
+            if (e.Name != QLatin1String(".") && e.Name != QLatin1String(".."))
+                entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
+        return entries;
+    }
+
+private:
+    TTaskRunner& m_runner;
+};
+
+TTaskRunner::TTaskRunner(QObject* parent)
+    : QObject(parent), m_ftp(std::make_unique<TFtpClient>()), m_walkConnection(std::make_unique<TWalkConnection>(*this))
 {
     TFtpClient& ftp = *m_ftp;
     ftp.SetTimeout(kRequestTimeoutSec);
@@ -202,9 +225,17 @@ bool TTaskRunner::RunTask(TScheduleTables& tables, int collection, int task)
 
 void TTaskRunner::RunAction(const TTaskInfo& task)
 {
+    TCheckedRemoteWalk walk(*m_walkConnection, MaxDepth);
+    m_walk = &walk;
+    RunSteps(task);
+    m_walk = nullptr;
+    // A folder the server refused, and a walk that lost its way, are failures.
+    m_failures += walk.Refused() + (walk.Lost() ? 1 : 0);
+}
+
+void TTaskRunner::RunSteps(const TTaskInfo& task)
+{
     TFtpClient& ftp = *m_ftp;
-    m_depth = 0;
-    m_lost = false;
     ftp.SetHostDirName(task.RemoteFolder);
     if (!ftp.Cwd()) {
         Say("Remote folder " + task.RemoteFolder + " could not be entered; the task is skipped");
@@ -215,82 +246,73 @@ void TTaskRunner::RunAction(const TTaskInfo& task)
     if (ftp.Pwd() && !ftp.DirResult().isEmpty())
         ftp.SetHostDirName(ftp.DirResult());
     const QString local = task.LocalFolder;
+    if (task.Action == taDownload && (local.isEmpty() || !QDir().mkpath(local))) {
+        Say("Local folder \"" + local + "\" could not be created; the task is skipped");
+        ++m_failures;
+        return;
+    }
+    if (task.Action == taUpload && (local.isEmpty() || !QFileInfo(local).isDir())) {
+        Say("Local folder \"" + local + "\" not found; the task is skipped");
+        ++m_failures;
+        return;
+    }
+    for (const QString& item : task.Files) {
+        if (Halted())
+            break;
+        RunStep(task, item);
+    }
+}
+
+void TTaskRunner::RunStep(const TTaskInfo& task, const QString& item)
+{
+    TFtpClient& ftp = *m_ftp;
+    RemoteEntry e;
     switch (task.Action) {
     case taDownload:
-        if (local.isEmpty() || !QDir().mkpath(local)) {
-            Say("Local folder \"" + local + "\" could not be created; the task is skipped");
-            ++m_failures;
+        if (!ListedHere(item, e))
             return;
-        }
-        for (const QString& name : task.Files) {
-            if (m_lost || !ftp.Connected())
-                break;
-            TaskListRemote();
-            const RemoteEntry* row = FindRow(name);
-            if (!row)
-                continue;
-            const RemoteEntry e = *row;
-            if (e.IsFolder)
-                TaskDownloadFolder(e.Name, local, task.Overwrite);
-            else
-                TaskDownloadFile(e.Name, local, task.Overwrite, e.Size);
-        }
-        break;
+        if (e.IsFolder)
+            TaskDownloadFolder(e.Name, task.LocalFolder, task.Overwrite);
+        else
+            TaskDownloadFile(e.Name, task.LocalFolder, task.Overwrite, e.Size);
+        return;
     case taUpload: {
-        if (local.isEmpty() || !QFileInfo(local).isDir()) {
-            Say("Local folder \"" + local + "\" not found; the task is skipped");
-            ++m_failures;
+        if (!Paths::IsSafeName(item))
             return;
-        }
-        for (const QString& name : task.Files) {
-            if (m_lost || !ftp.Connected())
-                break;
-            if (!RemotePath::IsSafeName(name))
-                continue;
-            TaskListRemote();
-            const QFileInfo fi(QDir(local).filePath(name));
-            if (!fi.exists())
-                continue;
-            if (fi.isDir())
-                TaskUploadFolder(fi.filePath(), task.Overwrite);
-            else
-                TaskUploadFile(fi.filePath(), task.Overwrite);
-        }
-        break;
+        TaskListRemote();
+        const QFileInfo fi(QDir(task.LocalFolder).filePath(item));
+        if (!fi.exists())
+            return;
+        if (fi.isDir())
+            TaskUploadFolder(fi.filePath(), task.Overwrite);
+        else
+            TaskUploadFile(fi.filePath(), task.Overwrite);
+        return;
     }
     case taDelete:
-        for (const QString& name : task.Files) {
-            if (m_lost || !ftp.Connected())
-                break;
-            TaskListRemote();
-            const RemoteEntry* row = FindRow(name);
-            if (!row)
-                continue;
-            if (row->IsFolder) {
-                TaskDeleteFolder(row->Name);
-            } else {
-                ftp.SetHostFileName(row->Name);
-                Failed(ftp.Dele());
-            }
+        if (!ListedHere(item, e))
+            return;
+        if (e.IsFolder) {
+            TaskDeleteFolder(e.Name);
+        } else {
+            ftp.SetHostFileName(e.Name);
+            Failed(ftp.Dele());
         }
-        break;
-    case taRename:
-        for (const QString& entry : task.Files) {
-            if (m_lost || !ftp.Connected())
-                break;
-            const int at = int(entry.indexOf("=>"));
-            if (at < 0)
-                continue;
-            const QString oldName = entry.left(at);
-            const QString newName = ScheduleFile::Cut(entry.mid(at + 2));
-            TaskListRemote();
-            if (!FindRow(oldName))
-                continue;
-            ftp.SetHostFileName(oldName);
-            ftp.SetLocalFileName(newName);
-            Failed(ftp.Ren());
-        }
-        break;
+        return;
+    case taRename: {
+        const int at = int(item.indexOf("=>"));
+        if (at < 0)
+            return;
+        const QString oldName = item.left(at);
+        const QString newName = ScheduleFile::Cut(item.mid(at + 2));
+        TaskListRemote();
+        if (!FindRow(oldName))
+            return;
+        ftp.SetHostFileName(oldName);
+        ftp.SetLocalFileName(newName);
+        Failed(ftp.Ren());
+        return;
+    }
     }
 }
 
@@ -303,6 +325,17 @@ void TTaskRunner::TaskListRemote()
     ftp.SetLocalFileName(Platform::ProgramFile("Rovevu.dat"));
     Failed(ftp.Dir());
     ftp.SetDisplayFileFlag(false);
+}
+
+bool TTaskRunner::Halted() const { return m_walk->Lost() || !m_ftp->Connected(); }
+
+bool TTaskRunner::ListedHere(const QString& name, RemoteEntry& entry)
+{
+    TaskListRemote();
+    const RemoteEntry* row = FindRow(name);
+    if (row)
+        entry = *row; // a copy: the walk lists other folders into the scratch list
+    return row != nullptr;
 }
 
 const RemoteEntry* TTaskRunner::FindRow(const QString& name) const
@@ -330,12 +363,12 @@ void TTaskRunner::TaskSetType(const QString& name)
 
 void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, bool overwrite, const QString& sizeText)
 {
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         Say("File \"" + name + "\" skipped: not a name for a local file");
         return;
     }
     TaskSetType(name);
-    const QString local = folder.endsWith('/') ? folder + name : folder + '/' + name;
+    const QString local = Paths::Join(folder, name);
     if (OnFileStart)
         OnFileStart("Copy:" + name, "To:" + local, sizeText.toLongLong());
     if (QFileInfo::exists(local) && !overwrite)
@@ -347,32 +380,26 @@ void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, b
 
 void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite)
 {
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         Say("Folder \"" + name + "\" skipped: not a name for a local folder");
         return;
     }
-    const QString local = folder.endsWith('/') ? folder + name : folder + '/' + name;
+    const QString local = Paths::Join(folder, name);
     if (!QFileInfo(local).isDir() && !QDir().mkdir(local)) {
         Say("Local folder \"" + local + "\" could not be created; it is skipped");
         ++m_failures;
         return;
     }
-    const QString parent = m_ftp->HostDirName();
-    if (!EnterFolder(name))
-        return;
-    TaskListRemote();
-    const std::vector<RemoteEntry> rows = m_scratch;
-    for (const RemoteEntry& e : rows) {
-        if (m_lost || !m_ftp->Connected())
-            break;
-        if (e.Name == "." || e.Name == "..")
-            continue;
-        if (e.IsFolder)
-            TaskDownloadFolder(e.Name, local, overwrite);
-        else
-            TaskDownloadFile(e.Name, local, overwrite, e.Size);
-    }
-    LeaveFolder(parent);
+    m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
+        for (const TWalkEntry& e : entries) {
+            if (Halted())
+                break;
+            if (e.IsFolder)
+                TaskDownloadFolder(e.Name, local, overwrite);
+            else
+                TaskDownloadFile(e.Name, local, overwrite, e.Size);
+        }
+    });
 }
 
 void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
@@ -394,99 +421,43 @@ void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
         m_ftp->SetHostFileName(name);
         Failed(m_ftp->Mkd());
     }
-    const QString parent = m_ftp->HostDirName();
-    if (!EnterFolder(name))
-        return;
-    TaskListRemote();
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo& fi : entries) {
-        if (m_lost || !m_ftp->Connected())
-            break;
-        if (fi.isDir())
-            TaskUploadFolder(fi.filePath(), overwrite);
-        else
-            TaskUploadFile(fi.filePath(), overwrite);
-    }
-    LeaveFolder(parent);
+    // The parent is listed again on the way back: its next files are looked
+    // up in the scratch list.
+    m_walk->Into(
+        name,
+        [&](const QList<TWalkEntry>&) {
+            const QFileInfoList entries =
+                QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+            for (const QFileInfo& fi : entries) {
+                if (Halted())
+                    break;
+                if (fi.isDir())
+                    TaskUploadFolder(fi.filePath(), overwrite);
+                else
+                    TaskUploadFile(fi.filePath(), overwrite);
+            }
+        },
+        true);
 }
 
 void TTaskRunner::TaskDeleteFolder(const QString& name)
 {
-    const QString parent = m_ftp->HostDirName();
-    if (!EnterFolder(name))
-        return;
-    TaskListRemote();
-    QStringList folders, files;
-    for (const RemoteEntry& e : m_scratch) {
-        if (e.Name == "." || e.Name == "..")
-            continue;
-        (e.IsFolder ? folders : files).append(e.Name);
-    }
-    for (const QString& f : folders) {
-        if (m_lost || !m_ftp->Connected())
-            return;
-        TaskDeleteFolder(f);
-    }
-    for (const QString& f : files) {
-        if (m_lost || !m_ftp->Connected())
-            return;
-        m_ftp->SetHostFileName(f);
-        Failed(m_ftp->Dele());
-    }
-    if (!LeaveFolder(parent))
+    const bool entered = m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
+        for (const TWalkEntry& e : TCheckedRemoteWalk::FoldersFirst(entries)) {
+            if (Halted())
+                return;
+            if (e.IsFolder) {
+                TaskDeleteFolder(e.Name);
+            } else {
+                m_ftp->SetHostFileName(e.Name);
+                Failed(m_ftp->Dele());
+            }
+        }
+    });
+    // RMD takes the bare name, so it is sent only from the parent.
+    if (!entered || m_walk->Lost())
         return;
     m_ftp->SetHostFileName(name);
     Failed(m_ftp->Rmd());
     TaskListRemote();
-}
-
-bool TTaskRunner::ProvedAt(const QString& path)
-{
-    return m_ftp->Pwd() && RemotePath::Trimmed(m_ftp->DirResult()) == RemotePath::Trimmed(path);
-}
-
-bool TTaskRunner::EnterFolder(const QString& name)
-{
-    TFtpClient& ftp = *m_ftp;
-    const QString here = ftp.HostDirName();
-    if (!RemotePath::IsSafeName(name)) {
-        Say("Folder \"" + name + "\" skipped: not a name that can be entered");
-        return false;
-    }
-    if (m_depth >= MaxDepth) {
-        Say("Folder " + RemotePath::Join(here, name) + " skipped: too many levels");
-        return false;
-    }
-    const QString path = RemotePath::Join(here, name);
-    ftp.SetHostDirName(path);
-    if (ftp.Cwd() && ProvedAt(path)) {
-        ++m_depth;
-        return true;
-    }
-    Say("Folder " + path + " skipped: it could not be entered");
-    ++m_failures;
-    // A refused CWD leaves the server where it was; one that landed elsewhere is undone.
-    ftp.SetHostDirName(here);
-    if (!(ftp.Cwd() && ProvedAt(here))) {
-        m_lost = true;
-        Say("The task stops: it could not go back to " + here);
-    }
-    return false;
-}
-
-bool TTaskRunner::LeaveFolder(const QString& parent)
-{
-    TFtpClient& ftp = *m_ftp;
-    --m_depth;
-    ftp.SetHostDirName(parent);
-    if (!m_lost && ftp.Cwd() && ProvedAt(parent)) {
-        TaskListRemote();
-        return true;
-    }
-    if (!m_lost)
-        Say("The task stops: it could not go back to " + parent);
-    m_lost = true;
-    ++m_failures;
-    return false;
 }

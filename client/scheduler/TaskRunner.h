@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class TCheckedRemoteWalk;
 class TFtpClient;
 class IDialup;
 
@@ -73,10 +74,18 @@ public:
 
 private:
     bool Connect(const TTaskServer& server);
+    // One task, its folder steps on a checked remote walk.
     void RunAction(const TTaskInfo& task);
+    void RunSteps(const TTaskInfo& task);
+    // One name of the task's list.
+    void RunStep(const TTaskInfo& task, const QString& item);
     void TaskListRemote();
     void TaskSetType(const QString& name);
     const RemoteEntry* FindRow(const QString& name) const;
+    // Lists the current folder and copies its entry `name`; false when none.
+    bool ListedHere(const QString& name, RemoteEntry& entry);
+    // The walk is lost or the connection gone: the task ends.
+    bool Halted() const;
 
     void TaskDownloadFile(const QString& name, const QString& folder, bool overwrite, const QString& sizeText);
     void TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite);
@@ -84,20 +93,15 @@ private:
     void TaskUploadFolder(const QString& path, bool overwrite);
     void TaskDeleteFolder(const QString& name);
 
-    // The checked steps of every walk: enter a folder only when PWD proves
-    // it, go back up the same way. A walk that cannot prove where it is stops.
-    bool EnterFolder(const QString& name);
-    bool LeaveFolder(const QString& parent);
-    bool ProvedAt(const QString& path);
-
     void Say(const QString& line);
     void Failed(bool ok) { if (!ok) ++m_failures; }
 
+    class TWalkConnection;
     std::unique_ptr<TFtpClient> m_ftp;
+    std::unique_ptr<TWalkConnection> m_walkConnection;
+    TCheckedRemoteWalk* m_walk = nullptr; // the walk of the task that runs
     ListingParser m_parser;
     std::vector<RemoteEntry> m_scratch;
     int m_serverType = stUnix;
-    int m_depth = 0;
-    bool m_lost = false;
     int m_failures = 0;
 };

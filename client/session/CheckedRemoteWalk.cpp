@@ -1,68 +1,184 @@
 #include "CheckedRemoteWalk.h"
 
 #include "Ftpcli.h"
-#include "RemotePath.h"
+#include "Paths.h"
+#include "RemoteListModel.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
 
-TCheckedRemoteWalk::TCheckedRemoteWalk(ISessionHost& host, TRemoteSession& session, int maxDepth)
-    : m_host(host), m_session(session), m_maxDepth(maxDepth)
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// The main window's session
+
+TFtpClient& TSessionWalkConnection::Ftp() { return m_host.RuzIveDarezi(); }
+
+void TSessionWalkConnection::Log(const QString& line) { m_host.Log(line); }
+
+QList<TWalkEntry> TSessionWalkConnection::ListedEntries(ISessionHost& host)
 {
+    const RemoteListModel& list = host.ServerFiles();
+    QList<TWalkEntry> entries;
+    entries.reserve(list.RowCount());
+    for (int r = 0; r < list.RowCount(); ++r) {
+        const RemoteRow& row = list.RowAt(r);
+        entries << TWalkEntry{row.Caption, list.IsFolder(r), row.Size, row.Date, row.TypeText};
+    }
+    return entries;
+}
+
+QList<TWalkEntry> TSessionWalkConnection::ReadEntries()
+{
+    // Reading a list is no transfer: whether the status window shows the
+    // engine's progress stays as the walk's command set it.
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const bool displayFile = ftp.DisplayFileFlag();
+    m_session.ReadList(false);
+    m_session.RecordFolder();
+    ftp.SetDisplayFileFlag(displayFile);
+    return ListedEntries(m_host);
+}
+
+void TSessionWalkConnection::Moved() { m_session.RecordFolder(); }
+
+// ---------------------------------------------------------------------------
+// The walk
+
+TCheckedRemoteWalk::TCheckedRemoteWalk(IWalkConnection& connection, int maxDepth)
+    : m_conn(connection), m_maxDepth(maxDepth)
+{
+}
+
+TCheckedRemoteWalk::TCheckedRemoteWalk(ISessionHost& host, TRemoteSession& session, int maxDepth)
+    : m_own(std::make_unique<TSessionWalkConnection>(host, session)), m_conn(*m_own), m_maxDepth(maxDepth)
+{
+}
+
+TCheckedRemoteWalk::~TCheckedRemoteWalk() = default;
+
+void TCheckedRemoteWalk::Reset()
+{
+    m_parents.clear();
+    m_entries.clear();
+    m_stale = false;
+    m_lost = false;
+    m_refused = 0;
+}
+
+bool TCheckedRemoteWalk::ProvedCwd(TFtpClient& ftp, const QString& path, QString* landed)
+{
+    ftp.SetHostDirName(path);
+    if (!ftp.Cwd() || !ftp.Pwd())
+        return false;
+    if (landed)
+        *landed = ftp.DirResult();
+    return Paths::SameFolder(ftp.DirResult(), path);
 }
 
 bool TCheckedRemoteWalk::Enter(const QString& name)
 {
     if (m_lost)
         return false;
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    const QString here = RemotePath::Trimmed(ftp.HostDirName());
-    if (!RemotePath::IsSafeName(name)) {
-        m_host.Log("Folder \"" + name + "\" skipped: not a name that can be entered");
+    TFtpClient& ftp = m_conn.Ftp();
+    const QString here = Paths::Trimmed(ftp.HostDirName());
+    if (!Paths::IsSafeName(name)) {
+        m_conn.Log("Folder \"" + name + "\" not entered: not a folder name");
         return false;
     }
-    if (m_depth >= m_maxDepth) {
-        m_host.Log("Folder " + RemotePath::Join(here, name) + " skipped: too many levels");
+    const QString path = Paths::Join(here, name);
+    if (Depth() >= m_maxDepth) {
+        m_conn.Log("Folder " + path + " not entered: more than " + QString::number(m_maxDepth) + " levels deep");
         return false;
     }
-    const QString path = RemotePath::Join(here, name);
-    if (!m_session.EnterFolderChecked(path)) {
-        m_host.Log("Folder " + path + " skipped: it could not be entered");
-        // A refused CWD leaves the server where it was; a CWD that landed
-        // elsewhere must be undone.
+    QString landed;
+    if (!ProvedCwd(ftp, path, &landed)) {
+        ++m_refused;
+        m_conn.Log("Folder " + path + " could not be entered; left out"
+                   + (landed.isEmpty() ? QString() : " (the server is in " + landed + ")"));
+        // A refused CWD leaves the server where it was; one that landed
+        // elsewhere is undone.
         Return(here);
         return false;
     }
     ftp.SetHostDirName(path);
-    ++m_depth;
-    m_session.ReadList(false);
-    m_session.RecordFolder();
+    m_parents << here;
+    m_entries = m_conn.ReadEntries();
+    m_stale = false;
     return true;
 }
 
-bool TCheckedRemoteWalk::Leave()
+bool TCheckedRemoteWalk::Leave(bool relist)
 {
-    if (m_lost || m_depth == 0)
+    if (m_lost || m_parents.isEmpty())
         return false;
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    const QString parent = RemotePath::Parent(ftp.HostDirName());
-    --m_depth;
-    if (!Return(parent))
+    if (!Climb(m_parents.takeLast()))
         return false;
-    m_session.ReadList(false);
-    m_session.RecordFolder();
+    if (relist) {
+        m_entries = m_conn.ReadEntries();
+        m_stale = false;
+    } else {
+        m_conn.Moved();
+        m_stale = true;
+    }
     return true;
 }
 
-// Goes to `dir` and proves it: CDUP is not used, as a server may climb
-// elsewhere through a link; a CWD to the full path is checked by PWD.
+bool TCheckedRemoteWalk::Into(const QString& name, const std::function<void(const QList<TWalkEntry>&)>& inside,
+                              bool relist)
+{
+    if (m_lost || Stopped() || !Enter(name))
+        return false;
+    // A copy: the steps inside list other folders.
+    const QList<TWalkEntry> entries = m_entries;
+    inside(entries);
+    Leave(relist);
+    return true;
+}
+
+QList<TWalkEntry> TCheckedRemoteWalk::FoldersFirst(const QList<TWalkEntry>& entries)
+{
+    QList<TWalkEntry> out = entries;
+    std::stable_partition(out.begin(), out.end(), [](const TWalkEntry& e) { return e.IsFolder; });
+    return out;
+}
+
+void TCheckedRemoteWalk::Settle()
+{
+    TFtpClient& ftp = m_conn.Ftp();
+    if (!ftp.Connected())
+        return;
+    if (m_lost) {
+        // Show where the server really is.
+        if (ftp.Pwd() && !ftp.DirResult().isEmpty())
+            ftp.SetHostDirName(ftp.DirResult());
+    } else if (!m_stale) {
+        return;
+    }
+    m_entries = m_conn.ReadEntries();
+    m_stale = false;
+}
+
+// One level up: CDUP, proved by PWD; a server that climbs elsewhere (through
+// a link) is sent to the full path.
+bool TCheckedRemoteWalk::Climb(const QString& parent)
+{
+    TFtpClient& ftp = m_conn.Ftp();
+    if (ftp.Connected() && ftp.CDup() && ftp.Pwd() && Paths::SameFolder(ftp.DirResult(), parent)) {
+        ftp.SetHostDirName(parent);
+        return true;
+    }
+    return Return(parent);
+}
+
+// Goes to `dir` and proves it; when even that fails the walk is lost.
 bool TCheckedRemoteWalk::Return(const QString& dir)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    const bool ok = ftp.Connected() && m_session.EnterFolderChecked(dir);
+    TFtpClient& ftp = m_conn.Ftp();
+    const bool ok = ftp.Connected() && ProvedCwd(ftp, dir);
     ftp.SetHostDirName(dir);
     if (!ok) {
         m_lost = true;
-        m_host.Log("The walk stops: it could not go back to " + dir);
+        m_conn.Log("Could not return to folder " + dir + "; the walk stops");
     }
     return ok;
 }

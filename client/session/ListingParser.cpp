@@ -1,6 +1,7 @@
 #include "ListingParser.h"
 
 #include "FtpTime.h"
+#include "Paths.h"
 
 #include <array>
 
@@ -318,7 +319,7 @@ bool ListingParser::ParseMainWindowLine(const QString& line, int serverType, Rem
             return false;
         entry.Permissions = Shared(m_lastPermissions, QStringView(line).left(10));
         // A link is only ever shown by its own name in this folder.
-        if (link && !IsSafeLocalName(entry.Name))
+        if (link && !Paths::IsSafeName(entry.Name))
             return false;
     } else {
         ParseFixedColumn(line, entry);
@@ -351,12 +352,6 @@ int ListingParser::DetectServerType(const QString& displayedLine, int current)
     else if (text.contains(u"VM"))
         type = text.contains(u"VPS") ? stVmVps : stVm;
     return type;
-}
-
-bool ListingParser::IsSafeLocalName(const QString& name)
-{
-    return !(name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-             || name.contains(QLatin1Char('/')) || name.contains(QChar(0)));
 }
 
 namespace {
@@ -398,7 +393,7 @@ bool ListingParser::ParseMlsdLine(const QString& line, RemoteEntry& entry)
     if (sp < 0)
         return false;
     const QString name = line.mid(sp + 1);
-    if (!IsSafeLocalName(name) || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
+    if (!Paths::IsSafeName(name) || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
         return false;
     QString type;
     QStringView perm;

@@ -84,10 +84,6 @@ public:
     // "l" followed by nine permission characters.
     static bool IsUnixLinkLine(const QString& line);
 
-    // False for a listed name that must not be used to build a local path:
-    // empty, ".", "..", or holding "/" or NUL.
-    static bool IsSafeLocalName(const QString& name);
-
     // The pending VMS continuation text (empty when none).
     const QString& Continuation() const { return m_continuation; }
     void ClearContinuation() { m_continuation.clear(); }

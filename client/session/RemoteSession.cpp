@@ -1,8 +1,9 @@
 #include "RemoteSession.h"
 
+#include "CheckedRemoteWalk.h"
 #include "FtpsTrust.h"
-
 #include "Ftpcli.h"
+#include "Paths.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RemoteListModel.h"
@@ -268,11 +269,6 @@ void TRemoteSession::AbortConnection()
 // ---------------------------------------------------------------------------
 // Remote list
 
-QString TRemoteSession::JoinRemote(const QString& dir, const QString& name) const
-{
-    return dir.endsWith('/') ? dir + name : dir + "/" + name;
-}
-
 void TRemoteSession::ReadList(bool askPwd)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
@@ -311,12 +307,12 @@ void TRemoteSession::ReadList(bool askPwd)
         if (!list.IsFolder(i))
             continue;
         const QString name = list.Caption(i);
-        if (!ListingParser::IsSafeLocalName(name)) {
+        if (!Paths::IsSafeName(name)) {
             m_host.Log("Folder name \"" + name + "\" left out of the folder tree");
             continue;
         }
         folders << name;
-        AddPathToTree(JoinRemote(dir, name));
+        AddPathToTree(Paths::Join(dir, name));
     }
     AddPathToTree(dir);
     // The tree follows what the server lists: folders renamed or deleted
@@ -351,14 +347,14 @@ void TRemoteSession::OpenRows(const QList<int>& rows)
             && OnDownloadFiles)
             OnDownloadFiles();
     } else {
-        if (name.contains('/') || name == "." || name == "..") {
+        if (!Paths::IsSafeName(name)) {
             m_host.Log("Folder name \"" + name + "\" cannot be opened");
             return;
         }
         QString dir = ftp.HostDirName();
         if (dir.isEmpty())
             dir = "/";
-        ftp.SetHostDirName(JoinRemote(dir, name));
+        ftp.SetHostDirName(Paths::Join(dir, name));
         ftp.Cwd();
         ReadList();
     }
@@ -367,11 +363,11 @@ void TRemoteSession::OpenRows(const QList<int>& rows)
 
 bool TRemoteSession::EnterLink(const QString& name)
 {
-    if (!ListingParser::IsSafeLocalName(name))
+    if (!Paths::IsSafeName(name))
         return false;
     TFtpClient& ftp = m_host.RuzIveDarezi();
     const QString here = ftp.HostDirName().isEmpty() ? QStringLiteral("/") : ftp.HostDirName();
-    ftp.SetHostDirName(JoinRemote(here, name));
+    ftp.SetHostDirName(Paths::Join(here, name));
     // The server's PWD tells where the change took it (often the target's
     // own path); without that answer the folder is not trusted.
     if (ftp.Cwd()) {
@@ -397,8 +393,7 @@ void TRemoteSession::FolderUp()
     const QString dir = ftp.HostDirName();
     if (dir.isEmpty() || dir == "/")
         return;
-    const int slash = dir.lastIndexOf('/');
-    ftp.SetHostDirName(slash < 0 ? QString("/") : dir.left(slash));
+    ftp.SetHostDirName(Paths::Parent(dir));
     ReadList();
     RecordFolder();
 }
@@ -462,21 +457,12 @@ void TRemoteSession::Forward()
 
 bool TRemoteSession::EnterFolderChecked(const QString& path)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    ftp.SetHostDirName(path);
-    if (!ftp.Cwd() || !ftp.Pwd())
-        return false;
-    QString want = path;
-    while (want.size() > 1 && want.endsWith('/'))
-        want.chop(1);
-    QString got = ftp.DirResult();
-    while (got.size() > 1 && got.endsWith('/'))
-        got.chop(1);
-    if (got != want) {
-        m_host.Log("Folder " + path + " could not be entered (the server is in " + ftp.DirResult() + ")");
-        return false;
-    }
-    return true;
+    QString landed;
+    if (TCheckedRemoteWalk::ProvedCwd(m_host.RuzIveDarezi(), path, &landed))
+        return true;
+    if (!landed.isEmpty())
+        m_host.Log("Folder " + path + " could not be entered (the server is in " + landed + ")");
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -115,7 +115,6 @@ private:
     // in the folder shown, when it is not one.
     bool EnterLink(const QString& name);
     QStandardItem* NewTreeNode(const QString& text) const;
-    QString JoinRemote(const QString& dir, const QString& name) const;
 
     ISessionHost& m_host;
     QStandardItemModel* m_tree;

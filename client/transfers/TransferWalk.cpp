@@ -1,7 +1,8 @@
 #include "TransferWalk.h"
 
+#include "CheckedRemoteWalk.h"
 #include "Ftpcli.h"
-#include "ListingParser.h"
+#include "Paths.h"
 #include "MessageBForm.h"
 #include "Prompt.h"
 #include "RemoteListModel.h"
@@ -14,28 +15,12 @@
 #include <QFileInfo>
 #include <QLabel>
 
-namespace {
-
-QString WithSlash(QString dir)
-{
-    if (!dir.endsWith('/'))
-        dir += '/';
-    return dir;
-}
-
-QString StripSlash(QString dir)
-{
-    while (dir.size() > 1 && dir.endsWith('/'))
-        dir.chop(1);
-    return dir;
-}
-
-} // namespace
-
 TTransferWalk::TTransferWalk(ISessionHost& host, TRemoteSession& session, QWidget* dialogParent)
     : m_host(host), m_session(session), m_messageB(std::make_unique<TMessageBForm>(dialogParent)),
-      m_confirm(std::make_unique<TUploadConfirmForm>(dialogParent))
+      m_confirm(std::make_unique<TUploadConfirmForm>(dialogParent)),
+      m_walk(std::make_unique<TCheckedRemoteWalk>(host, session))
 {
+    m_walk->StopRequested = [this] { return m_flags.StopAll; };
 }
 
 TTransferWalk::~TTransferWalk() = default;
@@ -76,35 +61,6 @@ bool TTransferWalk::RemoteHasCaption(const QString& caption) const
     return false;
 }
 
-QString TTransferWalk::JoinRemote(const QString& name) const
-{
-    QString dir = m_host.RuzIveDarezi().HostDirName();
-    if (dir.isEmpty())
-        dir = "/";
-    return WithSlash(dir) + name;
-}
-
-// Goes back to a remote folder the walk was in, checked. When even that
-// fails the server is somewhere the walk does not know, and the rest of
-// the command is stopped rather than written into a wrong folder.
-bool TTransferWalk::ReturnRemoteTo(const QString& dir)
-{
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    bool ok = m_session.EnterFolderChecked(dir);
-    if (!ok) {
-        m_host.Log("Could not return to folder " + dir + "; transfer stopped");
-        m_flags.StopAll = true;
-    }
-    m_session.ReadList();
-    m_session.RecordFolder();
-    if (ok && StripSlash(ftp.HostDirName()) != StripSlash(dir)) {
-        m_host.Log("Could not return to folder " + dir + "; transfer stopped");
-        m_flags.StopAll = true;
-        ok = false;
-    }
-    return ok;
-}
-
 // Carries out an answer of the overwrite dialog: the transfer as it is,
 // resumed, under a typed name, nothing, or the end of the walk.
 bool TTransferWalk::DispatchAnswer(TOverwriteAnswer a, const std::function<bool()>& overwrite,
@@ -134,24 +90,21 @@ bool TTransferWalk::DispatchAnswer(TOverwriteAnswer a, const std::function<bool(
     return false;
 }
 
-void TTransferWalk::CountDownloads(const QList<TRowSnap>& rows, qint64& bytes, qint64& files) const
+void TTransferWalk::CountDownloads(const QList<TWalkEntry>& entries, qint64& bytes, qint64& files) const
 {
-    for (const TRowSnap& s : rows)
-        if (!s.IsFolder && ListingParser::IsSafeLocalName(s.Caption) && m_confirm->Passes(s.Caption)) {
-            bytes += qMax<qint64>(0, s.Size);
+    for (const TWalkEntry& e : entries)
+        if (!e.IsFolder && Paths::IsSafeName(e.Name) && m_confirm->Passes(e.Name)) {
+            bytes += qMax<qint64>(0, RemoteListModel::SizeValue(e.Size));
             ++files;
         }
 }
 
-bool TTransferWalk::ClimbTo(const QString& parent)
+// After a step of the checked walk: a walk that cannot tell where it is
+// stops the whole command rather than write into a wrong folder.
+void TTransferWalk::CheckWalk()
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (ftp.CDup() && ftp.Pwd() && StripSlash(ftp.DirResult()) == StripSlash(parent)) {
-        ftp.SetHostDirName(parent);
-        m_session.RecordFolder();
-        return true;
-    }
-    return ReturnRemoteTo(parent);
+    if (m_walk->Lost())
+        m_flags.StopAll = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -178,6 +131,7 @@ bool TTransferWalk::UploadSelected(const QStringList& paths)
     if (!ftp.CheckReady())
         return false;
     m_flags = {};
+    m_walk->Reset();
     m_totalSize = 0;
     m_fileCount = 0;
     QStringList folders, files;
@@ -236,7 +190,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
     const qint64 size = fi.exists() ? fi.size() : 0;
     const QString remoteName = RemoteName(localName);
     if (Progress)
-        Progress->BeginFile("Copy: " + localName, "To: " + WithSlash(ftp.HostDirName()) + localName, size);
+        Progress->BeginFile("Copy: " + localName, "To: " + Paths::Join(ftp.HostDirName(), localName), size);
     if (ChooseTransferType)
         ChooseTransferType(path);
     ftp.SetLocalFileName(path);
@@ -251,7 +205,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
             a, [&] { return ftp.Put(); }, [&] { return ftp.Append(); },
             [&](const QString& newName) {
                 // A typed name never takes the file into another remote folder.
-                if (!ListingParser::IsSafeLocalName(newName)) {
+                if (!Paths::IsSafeName(newName)) {
                     m_host.Log("Not a file name: " + newName + "; " + localName + " not uploaded");
                     return false;
                 }
@@ -289,53 +243,50 @@ bool TTransferWalk::UploadFolder(bool flag, const QString& path)
         return flag;
     }
     const QString remoteName = RemoteName(QDir(path).dirName());
-    const QString parent = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
     ftp.SetHostFileName(remoteName);
     if (!RemoteHasCaption(remoteName))
         m_session.CommandHelper(ftp.Mkd());
-    const QString target = JoinRemote(remoteName);
-    if (!m_session.EnterFolderChecked(target)) {
-        m_host.Log("Folder " + target + " could not be created or entered; " + path + " left out");
-        Failed();
-        ReturnRemoteTo(parent);
-        return flag;
-    }
-    m_session.ReadList();
-    m_session.RecordFolder();
 
     const QString localParent = LocalFolder ? LocalFolder() : QString();
-    if (SetLocalFolder)
-        SetLocalFolder(path);
-    if (LocalFolder && QFileInfo(LocalFolder()).absoluteFilePath() != fi.absoluteFilePath()) {
-        m_host.Prompt().MessageBox("Directoty has not changed. Try restart Ruz IVE Darezi and try again",
-                                   "Error!", mbOk, miInformation);
+    bool localFollowed = true;
+    // The parent's list is read again on the way back: the next items look
+    // in it for names that are already there.
+    const bool entered = m_walk->Into(
+        remoteName,
+        [&](const QList<TWalkEntry>&) {
+            if (SetLocalFolder)
+                SetLocalFolder(path);
+            if (LocalFolder && QFileInfo(LocalFolder()).absoluteFilePath() != fi.absoluteFilePath()) {
+                m_host.Prompt().MessageBox("Directoty has not changed. Try restart Ruz IVE Darezi and try again",
+                                           "Error!", mbOk, miInformation);
+                localFollowed = false;
+                return;
+            }
+            // The content is taken before the first step, so what the steps
+            // change does not change the walk.
+            const QFileInfoList entries = QDir(path).entryInfoList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
+            m_localChain << canonical;
+            for (const QFileInfo& e : entries) {
+                if (m_flags.StopAll) {
+                    Failed();
+                    break;
+                }
+                if (IsDirectory(e.absoluteFilePath()))
+                    flag = UploadFolder(flag, e.absoluteFilePath());
+                else
+                    flag = UploadFile(flag, e.absoluteFilePath());
+            }
+            m_localChain.removeLast();
+            if (SetLocalFolder && !localParent.isEmpty())
+                SetLocalFolder(localParent);
+        },
+        true);
+    CheckWalk();
+    if (!entered || !localFollowed) {
         Failed();
-        ReturnRemoteTo(parent);
-        return false;
+        return entered ? false : flag;
     }
-
-    // The content is taken before the first step, so what the steps change
-    // does not change the walk.
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
-    m_localChain << canonical;
-    for (const QFileInfo& e : entries) {
-        if (m_flags.StopAll) {
-            Failed();
-            break;
-        }
-        if (IsDirectory(e.absoluteFilePath()))
-            flag = UploadFolder(flag, e.absoluteFilePath());
-        else
-            flag = UploadFile(flag, e.absoluteFilePath());
-    }
-    m_localChain.removeLast();
-
-    if (SetLocalFolder && !localParent.isEmpty())
-        SetLocalFolder(localParent);
-    m_session.FolderUp();
-    if (StripSlash(ftp.HostDirName()) != StripSlash(parent))
-        ReturnRemoteTo(parent);
     return flag;
 }
 
@@ -354,8 +305,7 @@ bool TTransferWalk::DownloadSelected(const QList<int>& rows)
         return false;
     m_flags = {};
     ftp.SetDisplayFileFlag(false);
-    QString local = LocalFolder ? LocalFolder() : QDir::currentPath();
-    DownloadItems(WithSlash(local), rows);
+    DownloadItems(LocalFolder ? LocalFolder() : QDir::currentPath(), rows);
     if (RefreshLocal)
         RefreshLocal();
     if (ftp.Connected())
@@ -367,17 +317,14 @@ bool TTransferWalk::DownloadSelected(const QList<int>& rows)
 void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& rows)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
-    const RemoteListModel& list = m_host.ServerFiles();
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     // The rows are read before the first transfer: a folder step re-reads the list.
-    QList<TRowSnap> files, folders;
-    for (int r : sorted) {
-        if (r < 0 || r >= list.RowCount())
-            continue;
-        TRowSnap s{list.Caption(r), list.IsFolder(r), RemoteListModel::SizeValue(list.RowAt(r).Size)};
-        (s.IsFolder ? folders : files) << s;
-    }
+    const QList<TWalkEntry> listed = TSessionWalkConnection::ListedEntries(m_host);
+    QList<TWalkEntry> files, folders;
+    for (int r : sorted)
+        if (r >= 0 && r < listed.size())
+            (listed[r].IsFolder ? folders : files) << listed[r];
     // The bars count the selected files now and each folder's files once
     // the walk has listed it.
     qint64 bytes = 0, count = 0;
@@ -388,24 +335,23 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
     m_itemsDone.clear();
     m_itemNames.clear();
     m_startFolder = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
-    m_listMoved = false;
+    m_walk->Reset();
     bool flag = false;
-    for (const TRowSnap& s : files) {
+    for (const TWalkEntry& e : files) {
         m_itemOk = true;
-        flag = DownloadFile(localFolder, flag, s.Size, s.Caption);
+        flag = DownloadFile(localFolder, flag, RemoteListModel::SizeValue(e.Size), e.Name);
         m_itemsDone << (m_itemOk && !m_flags.StopAll);
-        m_itemNames.append({s.Caption, false});
+        m_itemNames.append({e.Name, false});
     }
-    for (const TRowSnap& s : folders) {
+    for (const TWalkEntry& e : folders) {
         m_itemOk = true;
-        flag = DownloadFolder(localFolder, flag, s.Caption);
+        flag = DownloadFolder(localFolder, flag, e.Name);
         m_itemsDone << (m_itemOk && !m_flags.StopAll);
-        m_itemNames.append({s.Caption, true});
+        m_itemNames.append({e.Name, true});
     }
     // The list shows a subfolder's rows since the walk went down; the folder
     // the walk started in is read once now.
-    if (m_listMoved && ftp.Connected())
-        m_session.ReadList();
+    m_walk->Settle();
     m_transferring = false;
     if (Progress)
         Progress->EndCommand();
@@ -416,12 +362,12 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
 bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 size, const QString& name)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         m_host.Log("Skipped \"" + name + "\": not a safe local file name");
         Failed();
         return flag;
     }
-    const QString localPath = WithSlash(localFolder) + name;
+    const QString localPath = Paths::Join(localFolder, name);
     if (ChooseTransferType)
         ChooseTransferType(localPath);
     if (m_flags.StopAll) {
@@ -455,8 +401,8 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
         ok = DispatchAnswer(
             a, [&] { return ftp.Get(); }, [&] { return ftp.RestGet(); },
             [&](const QString& newName) {
-                const QString newPath = WithSlash(localFolder) + newName;
-                if (!ListingParser::IsSafeLocalName(newName) || QFileInfo(newPath).isSymLink()) {
+                const QString newPath = Paths::Join(localFolder, newName);
+                if (!Paths::IsSafeName(newName) || QFileInfo(newPath).isSymLink()) {
                     m_host.Log("Not a file name: " + newName + "; " + name + " not downloaded");
                     return false;
                 }
@@ -475,60 +421,47 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
 
 bool TTransferWalk::DownloadFolder(const QString& localFolder, bool flag, const QString& name)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
     if (m_flags.StopAll) {
         Failed();
         return false;
     }
-    if (!ListingParser::IsSafeLocalName(name)) {
+    if (!Paths::IsSafeName(name)) {
         m_host.Log("Skipped folder \"" + name + "\": not a safe local file name");
         Failed();
         return flag;
     }
-    const QString newLocal = WithSlash(localFolder) + name + "/";
-    const QFileInfo li(WithSlash(localFolder) + name);
+    const QString local = Paths::Join(localFolder, name);
+    const QFileInfo li(local);
     if (li.isSymLink() || (li.exists() && !li.isDir())) {
-        m_host.Log("Folder " + name + " left out: " + li.filePath() + " is not a folder of its own");
+        m_host.Log("Folder " + name + " left out: " + local + " is not a folder of its own");
         Failed();
         return flag;
     }
-    const QString parent = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
-    const QString target = JoinRemote(name);
-    if (!m_session.EnterFolderChecked(target)) {
-        m_host.Log("Folder " + target + " could not be entered; left out");
-        Failed();
-        ReturnRemoteTo(parent);
-        return flag;
-    }
-    // The local folder is made once the remote one is known to be entered,
-    // so a folder left out leaves nothing behind.
-    QDir().mkdir(li.filePath());
     const QString localBefore = LocalFolder ? LocalFolder() : QString();
-    if (SetLocalFolder)
-        SetLocalFolder(li.filePath());
-    const bool displayFile = ftp.DisplayFileFlag();
-    m_session.ReadList(false);
-    m_session.RecordFolder();
-    ftp.SetDisplayFileFlag(displayFile);
-    m_listMoved = true;
-
-    const RemoteListModel& list = m_host.ServerFiles();
-    QList<TRowSnap> rows;
-    for (int r = 0; r < list.RowCount(); ++r)
-        rows << TRowSnap{list.Caption(r), list.IsFolder(r), RemoteListModel::SizeValue(list.RowAt(r).Size)};
-    if (Progress) {
-        qint64 bytes = 0, count = 0;
-        CountDownloads(rows, bytes, count);
-        Progress->AddToCommand(bytes, count);
+    // The way back up reads no list: the walk holds the rows it needs.
+    const bool entered = m_walk->Into(name, [&](const QList<TWalkEntry>& entries) {
+        // The local folder is made once the remote one is known to be
+        // entered, so a folder left out leaves nothing behind.
+        QDir().mkdir(local);
+        if (SetLocalFolder)
+            SetLocalFolder(local);
+        if (Progress) {
+            qint64 bytes = 0, count = 0;
+            CountDownloads(entries, bytes, count);
+            Progress->AddToCommand(bytes, count);
+        }
+        for (const TWalkEntry& e : entries) {
+            if (e.IsFolder)
+                flag = DownloadFolder(local, flag, e.Name);
+            else
+                flag = DownloadFile(local, flag, RemoteListModel::SizeValue(e.Size), e.Name);
+        }
+    });
+    CheckWalk();
+    if (!entered) {
+        Failed();
+        return flag;
     }
-    for (const TRowSnap& s : rows) {
-        if (s.IsFolder)
-            flag = DownloadFolder(newLocal, flag, s.Caption);
-        else
-            flag = DownloadFile(newLocal, flag, s.Size, s.Caption);
-    }
-
-    ClimbTo(parent);
     if (SetLocalFolder && !localBefore.isEmpty())
         SetLocalFolder(localBefore);
     return flag;
@@ -541,7 +474,7 @@ QList<int> TTransferWalk::RowsCameDown() const
 {
     QList<int> rows;
     const TFtpClient& ftp = m_host.RuzIveDarezi();
-    if (StripSlash(ftp.HostDirName()) != StripSlash(m_startFolder)) {
+    if (!Paths::SameFolder(ftp.HostDirName(), m_startFolder)) {
         if (!m_itemNames.isEmpty())
             m_host.Log("The list no longer shows " + m_startFolder + "; nothing is deleted on the server");
         return rows;
@@ -566,6 +499,7 @@ bool TTransferWalk::BeginTransfers(qint64 totalBytes, qint64 files)
     if (m_transferring || !ftp.Connected() || !ftp.CheckReady())
         return false;
     m_flags = {};
+    m_walk->Reset();
     if (Progress)
         Progress->BeginCommand(totalBytes, files);
     m_transferring = true;
@@ -601,7 +535,7 @@ bool TTransferWalk::TransferFile(const TFileTransfer& t)
     if (Progress) {
         if (up)
             Progress->BeginFile("Copy: " + QFileInfo(t.LocalPath).fileName(),
-                                "To: " + WithSlash(ftp.HostDirName()) + t.RemoteName, size);
+                                "To: " + Paths::Join(ftp.HostDirName(), t.RemoteName), size);
         else
             Progress->BeginFile("Copy:" + t.RemoteName, "To:" + t.LocalPath, size);
     }

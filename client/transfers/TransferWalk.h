@@ -10,12 +10,14 @@
 // log, prompt, sounds), the session (list re-reads, folder up, the checked
 // folder entry) and the hooks below, so they run in tests without a window.
 //
-// Every walk checks that the remote folder it entered is the one it asked for
-// before it descends; a remote folder that cannot be created or entered is
-// left out with a line in the log and the walk goes back where it was. A
+// The folder steps are the checked remote walk's: a remote folder is entered
+// only when the server proves it went there, a remote folder that cannot be
+// created or entered is left out with a line in the log and the walk goes
+// back where it was, and a walk that cannot tell where it is stops. A
 // listed name that is not a safe local name is skipped with a line in the
 // log, so a download never writes outside the folder it means.
 
+#include "CheckedRemoteWalk.h"
 #include "SessionHost.h"
 
 #include <QList>
@@ -98,7 +100,7 @@ public:
     // Download of the given rows of the remote list into the local pane's
     // folder. Returns false when the command did not run.
     bool DownloadSelected(const QList<int>& rows);
-    // localFolder ends with "/".
+    // Into the local folder `localFolder`.
     void DownloadItems(const QString& localFolder, const QList<int>& rows);
     bool DownloadFile(const QString& localFolder, bool flag, qint64 size, const QString& name);
     bool DownloadFolder(const QString& localFolder, bool flag, const QString& name);
@@ -123,20 +125,11 @@ public:
     bool TransfersRunning() const { return m_transferring; }
 
 private:
-    struct TRowSnap {
-        QString Caption;
-        bool IsFolder = false;
-        qint64 Size = 0;
-    };
-    // The files among `rows` a download will fetch (safe names that pass the
-    // filter), added to bytes and files.
-    void CountDownloads(const QList<TRowSnap>& rows, qint64& bytes, qint64& files) const;
+    // The files among `entries` a download will fetch (safe names that pass
+    // the filter), added to bytes and files.
+    void CountDownloads(const QList<TWalkEntry>& entries, qint64& bytes, qint64& files) const;
     bool RemoteHasCaption(const QString& caption) const;
-    QString JoinRemote(const QString& name) const;
-    bool ReturnRemoteTo(const QString& dir);
-    // One folder up after a folder's contents went down, without reading the
-    // parent's list again: the walk already holds the rows it needs.
-    bool ClimbTo(const QString& parent);
+    void CheckWalk();
     bool DispatchAnswer(TOverwriteAnswer a, const std::function<bool()>& overwrite, const std::function<bool()>& append,
                         const std::function<bool(const QString&)>& rename);
     void Failed() { m_itemOk = false; }
@@ -145,9 +138,9 @@ private:
     TRemoteSession& m_session;
     std::unique_ptr<TMessageBForm> m_messageB;
     std::unique_ptr<TUploadConfirmForm> m_confirm;
+    std::unique_ptr<TCheckedRemoteWalk> m_walk; // the folder steps of every command
     TStopFlags m_flags;
     bool m_transferring = false; // between the start and the end of a walk
-    bool m_listMoved = false; // a download walk left the list showing another folder
     qint64 m_totalSize = 0;
     qint64 m_fileCount = 0;
     bool m_itemOk = true;

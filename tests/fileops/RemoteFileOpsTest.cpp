@@ -296,8 +296,8 @@ TEST_F(DeleteWireTest, FolderIsEmptiedDepthFirstThenRemovedFromItsParent)
     EXPECT_EQ(S(Host.Ops->ConfirmDeleteForm().StaticText()->text()),
               "Do you really want to delete the selected file or directory a");
     EXPECT_EQ(S(WireSince({"CWD", "CDUP", "LIST", "DELE", "RMD"})),
-              S(QStringList{"CWD /a", "LIST", "CWD /a/b", "LIST", "DELE g", "CDUP", "LIST", "RMD b", "DELE f", "CDUP",
-                            "LIST", "RMD a", "LIST"}));
+              S(QStringList{"CWD /a", "LIST", "CWD /a/b", "LIST", "DELE g", "CDUP", "RMD b", "DELE f", "CDUP", "RMD a",
+                            "LIST"}));
     EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
     EXPECT_EQ(S(Host.Captions()), S(QStringList{"x.txt"}));
     EXPECT_FALSE(TreePaths(*Host.Session).contains("/a"));
@@ -347,8 +347,8 @@ TEST_F(DeleteWireTest, FolderThatCannotBeEnteredIsNeitherWalkedNorRemoved)
     // The refused folder is asked for once; its parent's listing is never
     // taken for its contents.
     EXPECT_EQ(S(WireSince({"CWD", "CDUP", "DELE", "RMD", "LIST"})),
-              S(QStringList{"CWD /a", "LIST", "CWD /a/b", "CWD /a", "DELE f", "CDUP", "LIST", "RMD a", "LIST"}));
-    EXPECT_TRUE(Host.LogHas("Folder /a/b could not be entered; it was not deleted"));
+              S(QStringList{"CWD /a", "LIST", "CWD /a/b", "CWD /a", "DELE f", "CDUP", "RMD a", "LIST"}));
+    EXPECT_TRUE(Host.LogHas("Folder /a/b could not be entered; left out"));
     EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
     EXPECT_EQ(S(Fs.Folders.value("/a")), S(QStringList{"b/"}));
 }

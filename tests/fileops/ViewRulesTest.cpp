@@ -1,5 +1,6 @@
 #include "ViewRules.h"
 
+#include "Paths.h"
 #include "ProgramFolder.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ TEST(ViewRules, TempCopiesStayInTemp)
         {"", "_"}, {"a/b.txt", "a_b.txt"}, {"../../etc/passwd", ".._.._etc_passwd"}, {"/", "_"},
         {QString("a") + QChar(0) + "b", "a_b"}, {"back\\slash", "back\\slash"}};
     for (const auto& [remote, local] : names)
-        EXPECT_EQ(SafeTempName(remote).toStdString(), local.toStdString()) << remote.toStdString();
+        EXPECT_EQ(Paths::SafeCopyName(remote).toStdString(), local.toStdString()) << remote.toStdString();
 
     // "Temp" is made when missing, and every copy lands right in it.
     const QString temp = Platform::ProgramFile("Temp");

@@ -1,4 +1,3 @@
-#include "CheckedRemoteWalk.h"
 #include "FakeFtpServer.h"
 #include "ProgramFolder.h"
 #include "ProjectUpload.h"
@@ -159,7 +158,7 @@ TEST_F(ProjectUploadTest, MissingFilesAndUnenterableFoldersAreSkipped)
     QString page;
     ASSERT_TRUE(up.UploadProject(site.project, pmAll, &page));
     EXPECT_TRUE(Host.LogHas("File not found: " + site.Path("a.txt")));
-    EXPECT_TRUE(Host.LogHas("Folder /f skipped"));
+    EXPECT_TRUE(Host.LogHas("Folder /f could not be entered"));
     EXPECT_FALSE(QFile::exists(Remote("a.txt")));
     EXPECT_FALSE(QFile::exists(Remote("b.txt")));
     EXPECT_EQ(ReadFile(Remote("f")), QByteArray("a file, not a folder"));
@@ -174,27 +173,6 @@ TEST_F(ProjectUploadTest, StatusPageNameStaysInTheProgramFolder)
 {
     EXPECT_EQ(S(TProjectUpload::StatusPagePath("../up/x")), S(Platform::ProgramFile(".._up_x.htm")));
     EXPECT_EQ(S(QFileInfo(TProjectUpload::StatusPagePath("a:b\\c")).fileName()), "a_b_c.htm");
-}
-
-TEST_F(ProjectUploadTest, TheWalkEntersOnlyProvenSafeFoldersAndStopsAtItsDepth)
-{
-    QDir().mkpath(Remote("a/b/c"));
-    Host.Session->ReadList();
-    TCheckedRemoteWalk walk(Host, *Host.Session, 2);
-    for (const char* bad : {".", "..", "", "a/b"})
-        EXPECT_FALSE(walk.Enter(bad)) << bad;
-    EXPECT_TRUE(walk.Enter("a"));
-    EXPECT_TRUE(walk.Enter("b"));
-    EXPECT_FALSE(walk.Enter("c"));
-    EXPECT_TRUE(Host.LogHas("too many levels"));
-    EXPECT_EQ(S(Host.Ftp.HostDirName()), "/a/b");
-    EXPECT_FALSE(walk.Enter("missing"));
-    EXPECT_EQ(S(Host.Ftp.HostDirName()), "/a/b");
-    EXPECT_TRUE(walk.Leave());
-    EXPECT_TRUE(walk.Leave());
-    EXPECT_FALSE(walk.Leave());
-    EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
-    EXPECT_FALSE(walk.Lost());
 }
 
 TEST_F(ProjectUploadTest, StopAllEndsTheWalkAndKeepsTheOldPage)
@@ -272,5 +250,5 @@ TEST(ProjectUploadHostile, AServerThatSaysYesButStaysGetsNoFiles)
     up.UploadProject(model.item(0), pmAll);
     for (const QByteArray& c : server.Commands())
         EXPECT_FALSE(c.startsWith("STOR")) << c.constData();
-    EXPECT_TRUE(host.LogHas("Folder /f skipped"));
+    EXPECT_TRUE(host.LogHas("Folder /f could not be entered"));
 }

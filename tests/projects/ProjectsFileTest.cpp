@@ -1,5 +1,4 @@
 #include "ProjectsFile.h"
-#include "RemotePath.h"
 
 #include <QStandardItemModel>
 
@@ -96,21 +95,4 @@ TEST(ProjectsFileTest, KindAndSplitRules)
         EXPECT_FALSE(ProjectText::Refusal(bad).isEmpty()) << bad;
     for (const char* good : {"index.htm", "My Home Page", "a) b", ""})
         EXPECT_TRUE(ProjectText::Refusal(good).isEmpty()) << good;
-}
-
-TEST(RemotePathTest, JoinsAndJudgesNames)
-{
-    EXPECT_EQ(S(RemotePath::Join("", "a")), "/a");
-    EXPECT_EQ(S(RemotePath::Join("/", "a")), "/a");
-    EXPECT_EQ(S(RemotePath::Join("/x", "a")), "/x/a");
-    EXPECT_EQ(S(RemotePath::Join("/x/", "a")), "/x/a");
-    EXPECT_EQ(S(RemotePath::Parent("/x/y/")), "/x");
-    EXPECT_EQ(S(RemotePath::Parent("/x")), "/");
-    EXPECT_EQ(S(RemotePath::Parent("/")), "/");
-    EXPECT_EQ(S(RemotePath::Trimmed("")), "/");
-    for (const QString& bad : {QString(), QString("."), QString(".."), QString("a/b"), QString("a") + QChar(0)})
-        EXPECT_FALSE(RemotePath::IsSafeName(bad)) << S(bad);
-    EXPECT_TRUE(RemotePath::IsSafeName("..a"));
-    EXPECT_EQ(S(RemotePath::SafeLocalName("../a:b\\c*.htm")), ".._a_b_c_.htm");
-    EXPECT_EQ(S(RemotePath::SafeLocalName("..")), "_");
 }

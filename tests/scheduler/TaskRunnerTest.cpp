@@ -293,7 +293,7 @@ TEST(TaskRunnerHostile, ListingNamesNeverBecomeLocalPathsAndRefusedFoldersAreSki
     EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));  // the refused folder counts as a failure
     EXPECT_EQ(Read(local.path()), (Tree{{"dl/d/ok.txt", "ok"}}));
     const QString log = rig.Log();
-    EXPECT_TRUE(log.contains("Folder /d/locked skipped: it could not be entered")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Folder /d/locked could not be entered; left out")) << log.toStdString();
     EXPECT_FALSE(log.contains("RETR ../../evil.txt"));
     EXPECT_FALSE(QFileInfo::exists(local.path() + "/evil.txt"));
 }

@@ -318,25 +318,6 @@ TEST(ListingParserTest, VmAndVpsListings)
         EXPECT_FALSE(parser.ParseByServerType(QString::fromUtf8(rejected), stVmVps, e)) << rejected;
 }
 
-TEST(ListingParserTest, SafeLocalNames)
-{
-    const std::vector<std::pair<QString, bool>> cases = {
-        {QStringLiteral("report.txt"), true},
-        {QStringLiteral("my folder"), true},
-        {QStringLiteral("..."), true},
-        {QStringLiteral(".hidden"), true},
-        {QString(), false},
-        {QStringLiteral("."), false},
-        {QStringLiteral(".."), false},
-        {QStringLiteral("a/b"), false},
-        {QStringLiteral("../etc"), false},
-        {QStringLiteral("/etc"), false},
-        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
-    };
-    for (const auto& [name, safe] : cases)
-        EXPECT_EQ(ListingParser::IsSafeLocalName(name), safe) << name.toStdString();
-}
-
 // Lines a hostile server could send: huge, all spaces, endless words.
 // Every parser must stay linear in the line length.
 TEST(ListingParserTest, HostileLinesStayCheap)

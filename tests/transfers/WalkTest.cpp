@@ -359,7 +359,7 @@ TEST(FakeWalkTest, UploadLeavesOutAFolderItCannotEnter)
         if (c.startsWith("STOR"))
             stors << c;
     EXPECT_EQ(stors, QList<QByteArray>{"STOR after.txt"});
-    EXPECT_TRUE(h.LogHas("Folder /docs could not be created or entered"));
+    EXPECT_TRUE(h.LogHas("Folder /docs could not be entered; left out"));
     EXPECT_EQ(h.Walk->ItemsDone(), (QList<bool>{false, true}));
     EXPECT_EQ(S(h.Ftp.HostDirName()), "/");
 }
