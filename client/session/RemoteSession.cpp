@@ -500,7 +500,10 @@ void TRemoteSession::TreeDoubleClick(const QModelIndex& index)
 
 void TRemoteSession::AddPathToTree(const QString& path)
 {
-    if (m_tree->rowCount() == 0)
+    // The tree holds folders from the root down; a path relative to the
+    // login folder (an address's "pub/dir" before the server named it) has
+    // no place in it yet.
+    if (m_tree->rowCount() == 0 || !path.startsWith(QChar('/')))
         return;
     QStandardItem* node = m_tree->item(0);
     QString rest = path.mid(1);

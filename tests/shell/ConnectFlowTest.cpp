@@ -113,19 +113,27 @@ TEST_F(MainFlowTest, EasyConnectTakesPortAndLoginFromTheAddress)
 {
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
-    QDir(server.Root()).mkdir("pub");
+    QDir(server.Root()).mkpath("pub/many");
     TFTPMainForm& w = OpenWindow();
     EXPECT_QEQ(Child<QLineEdit>(&w.EasyForm(), "NameEdit")->text(), "anonymous");
-    Prompt.AnswerDialog(true, {{"URLEdit", QString("ftp://%1:%2@127.0.0.1:%3/pub")
+    Prompt.AnswerDialog(true, {{"URLEdit", QString("ftp://%1:%2@127.0.0.1:%3/pub/many")
                                                .arg(PyFtpdServer::User(), PyFtpdServer::Password())
                                                .arg(server.Port())},
                                {"NameEdit", "someone"},
                                {"PassEdit", "else"}});
     A("ConnectAction")->trigger();
     ASSERT_TRUE(w.RuzIveDarezi().Connected());
-    EXPECT_QEQ(w.RuzIveDarezi().HostDirName(), "/pub");
+    EXPECT_QEQ(w.RuzIveDarezi().HostDirName(), "/pub/many");
     EXPECT_QEQ(w.RuzIveDarezi().Port(), QString::number(server.Port()));
     EXPECT_QEQ(Prompt.Asked.size(), 1);
+    // The folder tree holds the folder as the server names it, not the
+    // address's relative path cut at its first letter.
+    const QStandardItem* root = w.Session().RemoteDirTree()->item(0);
+    ASSERT_TRUE(root);
+    QStringList top;
+    for (int r = 0; r < root->rowCount(); ++r)
+        top << root->child(r)->text();
+    EXPECT_QEQ(top.join(','), "pub");
 }
 
 // An address on the command line opens Easy connect with it; OK connects.
