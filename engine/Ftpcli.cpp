@@ -352,7 +352,10 @@ void TCustomFtpCli::InterpretReply()
         ++p;
     switch (m_lastCmd) {
     case ftpFctFeat:
-        ParseFeatures();
+        // Also run when the next request starts: a refused FEAT must not
+        // pass for an empty feature list then.
+        if (m_statusCode == 211)
+            ParseFeatures();
         break;
     case ftpFctMdtm:
         m_remoteModTime = ReplyTime(r);
