@@ -1,6 +1,6 @@
 #include "DblClickForm.h"
 
-#include "../shell/DblClickChoice.h"
+#include "DblClickChoice.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,8 +10,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TDblClickForm::TDblClickForm(QWidget* parent)
+TDblClickForm::TDblClickForm(TDblClickChoice& choice, QWidget* parent)
     : QDialog(parent)
+    , m_choice(choice)
 {
     setObjectName(QStringLiteral("DblClickForm"));
     setWindowTitle(QStringLiteral("Run parameters"));
@@ -58,7 +59,7 @@ TDblClickForm::TDblClickForm(QWidget* parent)
 
 void TDblClickForm::showEvent(QShowEvent* event)
 {
-    const TDblClickChoice& choice = TDblClickChoice::Shared();
+    const TDblClickChoice& choice = m_choice;
     m_alwaysDo->setChecked(choice.AlwaysDo);
     if (choice.Run && !choice.Upload)
         m_execute->setChecked(true);
@@ -76,7 +77,7 @@ void TDblClickForm::showEvent(QShowEvent* event)
 
 void TDblClickForm::accept()
 {
-    TDblClickChoice& choice = TDblClickChoice::Shared();
+    TDblClickChoice& choice = m_choice;
     choice.AlwaysDo = m_alwaysDo->isChecked();
     choice.Upload = m_upload->isChecked();
     choice.Run = m_execute->isChecked();

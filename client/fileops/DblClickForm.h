@@ -1,11 +1,12 @@
 #pragma once
 
 // "Run parameters": what a double click on a local file does. Shows the
-// shared double-click values when it opens and stores them when it is closed
-// with "OK"; "Cancel" leaves them as they were.
+// double-click choice it is given when it opens and stores it when it is
+// closed with "OK"; "Cancel" leaves it as it was.
 
 #include <QDialog>
 
+struct TDblClickChoice;
 class QCheckBox;
 class QRadioButton;
 class QTabWidget;
@@ -13,7 +14,7 @@ class QTabWidget;
 class TDblClickForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TDblClickForm(QWidget* parent = nullptr);
+    explicit TDblClickForm(TDblClickChoice& choice, QWidget* parent = nullptr);
 
     void accept() override;
 
@@ -21,6 +22,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    TDblClickChoice& m_choice;
     QTabWidget* m_pages = nullptr;
     QRadioButton* m_upload = nullptr;
     QRadioButton* m_execute = nullptr;

@@ -1,6 +1,5 @@
 #include "LocalPaneOps.h"
 
-#include "../shell/DblClickChoice.h"
 #include "DblClickForm.h"
 
 #include "ProgramFolder.h"
@@ -220,7 +219,7 @@ void TLocalPaneOps::WindowsExplorer1Click()
 TDblClickForm& TLocalPaneOps::DblClickForm()
 {
     if (!m_dblClickForm)
-        m_dblClickForm = new TDblClickForm(m_host.MainWindow());
+        m_dblClickForm = new TDblClickForm(*m_choice, m_host.MainWindow());
     return *m_dblClickForm;
 }
 
@@ -238,11 +237,11 @@ void TLocalPaneOps::ListViewDblClick()
         open();
         return;
     }
-    if (!TDblClickChoice::Shared().AlwaysDo) {
+    if (!m_choice->AlwaysDo) {
         if (IPrompt::Instance().ExecModal(DblClickForm()) != QDialog::Accepted)
             return;
     }
-    const TDblClickChoice& choice = TDblClickChoice::Shared();
+    const TDblClickChoice& choice = *m_choice;
     if (choice.Upload)
         m_host.UploadSelected();
     else if (choice.Run)

@@ -7,6 +7,8 @@
 // window; the commands reach it through ILocalPaneHost. Every question goes
 // through IPrompt::Instance(), as ShellFileOperation's do.
 
+#include "DblClickChoice.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -91,6 +93,10 @@ public:
 
     // The double-click dialog (created on first use, kept).
     TDblClickForm& DblClickForm();
+    // The choice the double click follows and its dialog edits: the ops' own
+    // until the window hands its options' choice over.
+    TDblClickChoice& DblClickChoice() { return *m_choice; }
+    void SetDblClickChoice(TDblClickChoice& choice) { m_choice = &choice; }
 
     // Bookmarks. The menu holds "Add", "Delete" and a separator first; every
     // entry after them is a bookmark whose full path is kept in the action's
@@ -130,6 +136,8 @@ private:
     void Error(const QString& text);
 
     ILocalPaneHost& m_host;
+    TDblClickChoice m_ownChoice;
+    TDblClickChoice* m_choice = &m_ownChoice;
     QPointer<TDblClickForm> m_dblClickForm;
     QObject m_guard; // owns the menu connections
 };

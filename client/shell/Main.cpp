@@ -3,229 +3,74 @@
 #include "AboutForm.h"
 #include "ArchiveCommands.h"
 #include "CaptionDlg.h"
-#include "CoolTrayIcon.h"
-#include "ShedulerUnit.h"
-#include "ProjectsPane.h"
-#include "Autostart.h"
-#include "ConnWizardForm.h"
 #include "ConnectForm.h"
+#include "ConnWizardForm.h"
+#include "CoolTrayIcon.h"
 #include "CustomCommands.h"
-#include "CustomizeToolbarForm.h"
-#include "DirInfoForm.h"
-#include "FindFileForm.h"
-#include "ListCommands.h"
-#include "DblClickChoice.h"
 #include "EasyForm.h"
-#include "FormFields.h"
-#include "InternetForm.h"
-#include "StatusForm.h"
 #include "Ftpcli.h"
-#include "ListingParser.h"
+#include "InternetForm.h"
+#include "LocalPane.h"
 #include "OptionForm.h"
 #include "ProgramFolder.h"
+#include "ProjectsPane.h"
 #include "Prompt.h"
 #include "RemoteFileOps.h"
 #include "RemoteListModel.h"
+#include "RemotePane.h"
 #include "Settings.h"
+#include "ShedulerUnit.h"
 #include "ShellExt.h"
 #include "SiteManager.h"
 #include "Sound.h"
+#include "StatusForm.h"
 #include "TextFile.h"
 #include "TipsOfDayForm.h"
-#include "TransferWalk.h"
-#include "ShellFileOperation.h"
-#include "PreviewPane.h"
-#include "ViewFileForm.h"
 #include "UrlOpener.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDataStream>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QMimeData>
-#include <QMimeDatabase>
-#include <QMutex>
-#include <QAbstractFileIconProvider>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QSaveFile>
-#include <QScreen>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTextStream>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
-#include <vector>
-#include <functional>
 
 namespace {
-
-const QString ErrorCaption = "Error!";
-
-// Commands enabled exactly while the control connection is open.
-const char* const ConnectionCommands[] = {
-    "DirUpAction", "GoBackAction", "GoForwardAction", "UploadAction", "DisconnectAction", "FileFindAction",
-    "SelectAllServerAction", "InvertSelectionServerAction", "CompareFoldersAction", "UploadFilesAction",
-    "DownloadAction", "acMoveUp", "acLocalDeleteFile", "acMoveDown", "CompressAction", "DecompressAction",
-    "RenameAction", "MkDirAction", "DelAction", "GetDirAction", "UpperCaseAction", "LowerCaseAction",
-    "AsSentenceAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "AttrAction", "PropertiesAction",
-    "ScheduleUploadAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename",
-    "DirectoryInfoAction", "PrintFilesAction", "RemoteSystemAction", "CommandActionAction", "CopyURLAction",
-    "AutoTransferAction", "BinaryAction", "AsciiAction", "MultiThreadAction", "PassiveTransferAction",
-    "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"};
-
-// Commands the status bar of the remote list switches with the selection.
-const char* const SelectionCommands[] = {
-    "DownloadAction", "acMoveDown", "DelAction", "DecompressAction", "RenameAction", "AttrAction",
-    "PropertiesAction", "ViewAction", "EditHTMLAction", "ExecuteAction", "UpperCaseAction", "LowerCaseAction",
-    "AsSentenceAction", "ScheduleDownloadAction", "ScheduleDeleteAction", "acScheduleRename"};
 
 // Help and contact addresses are settings; these are their defaults.
 const QString DefaultSite = "https://www.rovevu.example/";
 const QString DefaultSupportMail = "support@rovevu.example";
-const QString DefaultMail = "guest@rovevu.example";
 
 } // namespace
 
-// Small icons of our own for commands the style has none for: 'c' copy
-// (two pages), 'm' move (a page and an arrow), 'r' rename (a text and its
-// caret), 'e' edit (a page with lines and a pen).
-static QIcon DrawnIcon(char kind)
+void TFTPMainForm::OpenSite(const QString& path)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x20, 0x3a, 0x60), paper(0xfa, 0xfb, 0xfd), accent(0x2f, 0x7d, 0xd1);
-    auto page = [&](const QRectF& r) {
-        p.setPen(QPen(ink, 2));
-        p.setBrush(paper);
-        p.drawRect(r);
-    };
-    switch (kind) {
-    case 'c':
-        page(QRectF(4, 3, 16, 20));
-        page(QRectF(12, 9, 16, 20));
-        break;
-    case 'm': {
-        page(QRectF(3, 6, 14, 20));
-        p.setPen(QPen(accent, 3));
-        p.drawLine(QPointF(14, 16), QPointF(27, 16));
-        p.setBrush(accent);
-        p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(30, 16), QPointF(22, 9), QPointF(22, 23)}));
-        break;
-    }
-    case 'r': {
-        p.setPen(QPen(ink, 2));
-        p.setBrush(paper);
-        p.drawRect(QRectF(2, 8, 28, 16));
-        QFont f = p.font();
-        f.setPixelSize(13);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRectF(4, 8, 18, 16), Qt::AlignCenter, "ab");
-        p.setPen(QPen(accent, 2));
-        p.drawLine(QPointF(24, 5), QPointF(24, 27));
-        break;
-    }
-    default: {
-        page(QRectF(5, 3, 18, 24));
-        p.setPen(QPen(ink, 1.5));
-        for (int y = 9; y <= 21; y += 4)
-            p.drawLine(QPointF(9, y), QPointF(19, y));
-        p.setPen(QPen(accent, 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(17, 27), QPointF(29, 13));
-        break;
-    }
-    }
-    p.end();
-    return QIcon(pm);
+    TSettings s;
+    Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
 }
 
-// Icons and type texts of the local list. The file system model asks for
-// them from its reading thread for every file it (re)reads, so they are
-// cheap: built once, shared, and the type text is looked up once per
-// extension, by name only (the file is never opened for it).
-class TLocalIconProvider : public QAbstractFileIconProvider {
-public:
-    TLocalIconProvider()
-        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
-        , m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
-        , m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
-        , m_computer(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon))
-    {
-    }
-    QIcon icon(IconType type) const override
-    {
-        switch (type) {
-        case Computer: return m_computer;
-        case Drive: return m_drive;
-        case Folder: return m_folder;
-        default: return m_file;
-        }
-    }
-    QIcon icon(const QFileInfo& info) const override
-    {
-        if (info.isRoot())
-            return m_drive;
-        return info.isDir() ? m_folder : m_file;
-    }
-    QString type(const QFileInfo& info) const override
-    {
-        if (info.isDir())
-            return "Folder";
-        const QString suffix = info.suffix().toLower();
-        QMutexLocker lock(&m_mutex);
-        auto it = m_types.constFind(suffix);
-        if (it != m_types.constEnd())
-            return *it;
-        QString text;
-        if (!suffix.isEmpty()) {
-            const QMimeType mime = QMimeDatabase().mimeTypeForFile("x." + suffix, QMimeDatabase::MatchExtension);
-            text = mime.isDefault() ? suffix.toUpper() + " File" : mime.comment();
-        } else {
-            text = "File";
-        }
-        m_types.insert(suffix, text);
-        return text;
-    }
+void TFTPMainForm::OpenHelp(int page) { OpenSite(QString("products.php?helpid=%1&product=8").arg(page)); }
 
-private:
-    QIcon m_folder, m_file, m_drive, m_computer;
-    mutable QMutex m_mutex;
-    mutable QHash<QString, QString> m_types;
-};
+void TFTPMainForm::MailSupport()
+{
+    TSettings s;
+    Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
+}
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -270,7 +115,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     m_connectForm = new TConnectForm(this);
     m_easyForm = new TEasyForm(this);
     m_connWizardForm = new TConnWizardForm(this);
-    m_optionForm = new TOptionForm(this);
+    m_optionForm = new TOptionForm(m_options, this);
     m_tipsForm = new TTipsOfDayForm(this);
     m_aboutForm = new TAboutForm(this);
     m_shedulerForm = new TShedulerForm(this);
@@ -283,19 +128,9 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
         TSettings s;
         s.WriteBool("ShowTipsOfDay", show);
     };
-    auto openSite = [](const QString& path) {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
-    };
-    auto mailSupport = [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
-    };
-    m_aboutForm->OnHomePage = [openSite] { openSite(QString()); };
-    m_aboutForm->OnMail = mailSupport;
-    m_connectForm->OnHelp = [openSite](int page) {
-        openSite(QString("products.php?helpid=%1&product=8").arg(page));
-    };
+    m_aboutForm->OnHomePage = [] { OpenSite(QString()); };
+    m_aboutForm->OnMail = [] { MailSupport(); };
+    m_connectForm->OnHelp = [](int page) { OpenHelp(page); };
     m_easyForm->OnHelp = m_connectForm->OnHelp;
 
     CreateActions();
@@ -310,16 +145,16 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
     WireViewers();
     // Compress and upload, download and decompress: the wizards belong to the window.
     auto* archive = new TArchiveCommands(*this, *m_session, *this, this);
-    connect(Action("CompressAction"), &QAction::triggered, archive, [archive] { archive->CompressButtonClick(); });
-    connect(Action("DecompressAction"), &QAction::triggered, archive, [archive] { archive->DecompressButtonClick(); });
+    connect(m_actions.CompressAction, &QAction::triggered, archive, [archive] { archive->CompressButtonClick(); });
+    connect(m_actions.DecompressAction, &QAction::triggered, archive, [archive] { archive->DecompressButtonClick(); });
 
     m_siteManager = new TSiteManager(*m_serversTree, *m_connectForm, this);
     m_siteManager->OnConnect = [this] { ConnectWithDialogFields(); };
     m_siteManager->MailAddress = [this] { return MailAddress(); };
 
     // 2.
-    Action(QApplication::style()->objectName().contains("fusion", Qt::CaseInsensitive) ? "XPStyleAction"
-                                                                                        : "StandartStyleAction")
+    (QApplication::style()->objectName().contains("fusion", Qt::CaseInsensitive) ? m_actions.XPStyleAction
+                                                                                 : m_actions.StandartStyleAction)
         ->setChecked(true);
     LogStartupStep("Window Manager Correct");
     // 3.
@@ -346,271 +181,9 @@ TFTPMainForm::~TFTPMainForm()
     m_ftp->OnProgress = nullptr;
     delete m_walk;
     delete m_iconCache;
-    // The models' reading threads use the icon provider: they go first
-    // (with any model a transfer has replaced and not yet deleted).
-    qDeleteAll(findChildren<QFileSystemModel*>(Qt::FindDirectChildrenOnly));
-    m_localFiles = m_localDirs = nullptr;
 }
 
 IPrompt& TFTPMainForm::Prompt() { return IPrompt::Instance(); }
-
-QAction* TFTPMainForm::NewAction(const QString& name, const QString& caption, const QString& shortcut,
-                                 const QString& hint)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty())
-        a->setShortcut(QKeySequence(shortcut));
-    if (!hint.isEmpty()) {
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-    }
-    m_actions.insert(name, a);
-    addAction(a); // shortcuts work while menus and toolbars are hidden
-    return a;
-}
-
-void TFTPMainForm::CreateActions()
-{
-    const QStyle* st = QApplication::style();
-    // File
-    NewAction("ConnectAction", "Easy connect", "Ctrl+E", "Easy connect");
-    NewAction("QuickConnectAction", "Quick connect", "Ctrl+C", "Quick connect")
-        ->setIcon(st->standardIcon(QStyle::SP_DriveNetIcon));
-    NewAction("DisconnectAction", "Disconnect", "Ctrl+D", "Disconnect")
-        ->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
-    NewAction("AbortConnectionAction", "Abort connection", QString(), "Abort connection")
-        ->setIcon(st->standardIcon(QStyle::SP_BrowserStop));
-    NewAction("InternetConnectAction", "Connect to internet", QString(), "Connect to internet");
-    NewAction("InternetDisconnectAction", "Disconnect internet", QString(), "Disconnect internet");
-    NewAction("ExitAction", "Exit", "Alt+F4", "Exit");
-    // Servers
-    NewAction("NewServerFolderAction", "New folder", QString(), "Create new server folder")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    NewAction("AddServerWizAction", "Add server wizard", QString(), "Add server wizard");
-    NewAction("AddServerAction", "Add server", QString(), "Add new server");
-    NewAction("EditServerAction", "Edit server", QString(), "Edit selected server");
-    NewAction("DelServerAction", "Delete server", QString(), "Delete selected server");
-    // Project
-    NewAction("NewProjectAction", "New project");
-    NewAction("CreateProjectFolderAction", "Create folder");
-    NewAction("AddProjectFolderAction", "Add folder");
-    NewAction("AddProjFileAction", "Add file");
-    NewAction("EditProjFileAction", "Edit selected");
-    NewAction("DelProjFileAction", "Delete selected item");
-    NewAction("UploadAction", "Upload project", QString(), "Upload project on server");
-    // Local
-    NewAction("UploadFilesAction", "Upload files", "F5", "Upload selected files on server")
-        ->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
-    NewAction("acMoveUp", "Move to server", "Ctrl+F6", "Upload files/folders and delete local copy");
-    NewAction("CompressAction", "Compress and upload", QString(),
-              "Compress selected files into zip archeve and upload");
-    NewAction("acLocalOneLavelUp", "Directory up", QString(), "One lavel up")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
-    NewAction("acMakeDirectory", "Make a new folder", QString(), "Make a new folder")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    NewAction("acCopyToFolder", "Copy to folder", QString(), "Copy to folder")->setIcon(DrawnIcon('c'));
-    NewAction("acMoveToFolder", "Move to folder", QString(), "Move to folder")->setIcon(DrawnIcon('m'));
-    NewAction("acLocalRename", "Rename this file/folder", QString(), "Rename this file/folder")
-        ->setIcon(DrawnIcon('r'));
-    NewAction("acLocalDeleteFile", "Delete this file/folder", QString(), "Delete this file/folder")
-        ->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    NewAction("acLocalEditFile", "Edit with Dur EDAD Erudoz", QString(), "Edit with Dur EDAD Erudoz")
-        ->setIcon(DrawnIcon('e'));
-    // Remote
-    NewAction("DirUpAction", "Directory Up", "Alt+Backspace", "Directory up")
-        ->setIcon(st->standardIcon(QStyle::SP_FileDialogToParent));
-    NewAction("GoBackAction", "Back", QString(), "Go back")->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-    NewAction("GoForwardAction", "Go forward", QString(), "Go Forward")
-        ->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
-    NewAction("GetDirAction", "Reread files list", "Ctrl+R", "Reread files list")
-        ->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-    NewAction("DownloadAction", "Download files", "Ctrl+F5", "Download files from server")
-        ->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    NewAction("acMoveDown", "Move from server", "Shift+F6", "Download and delete selected files/folders from server");
-    NewAction("DecompressAction", "Download and decompress", QString(), "Download zip archive and decompress");
-    NewAction("MkDirAction", "Make a new folder", "F7");
-    NewAction("RenameAction", "Rename file", "F6");
-    NewAction("DelAction", "Delete files", "F8")->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
-    NewAction("UpperCaseAction", "UPPER CASE");
-    NewAction("LowerCaseAction", "lower case");
-    NewAction("AsSentenceAction", "As sentence");
-    NewAction("ViewAction", "View file", "Ctrl+F3");
-    NewAction("EditHTMLAction", "Edit with Dur EDAD Erudoz", "Ctrl+F4");
-    NewAction("ExecuteAction", "Execute file");
-    NewAction("AttrAction", "File permissions (CHMOD)");
-    NewAction("PropertiesAction", "File/Folder Properties", "Alt+Return");
-    // Edit
-    NewAction("FileFindAction", "File find on remote server");
-    NewAction("SelectAllServerAction", "Select all on server");
-    NewAction("InvertSelectionServerAction", "Invert selection on server");
-    NewAction("SelectAllLocalAction", "Select all local items");
-    NewAction("InvertSelectionLocalAction", "Invert selection on local computer");
-    NewAction("CompareFoldersAction", "Compare folders");
-    // Schedule
-    NewAction("FTPSchedulerAction", "&FTP Scheduler", QString(), "Show FTP Scheduler");
-    NewAction("ScheduleUploadAction", "S&chedule for upload", QString(),
-              "Schedule selected files for upload to FTP server");
-    NewAction("ScheduleDownloadAction", "&Schedule for download", QString(),
-              "Schedule selected files for download from FTP server");
-    NewAction("ScheduleDeleteAction", "Sc&hedule for delete files", QString(),
-              "Schedule for delete files on ftp server");
-    NewAction("acScheduleRename", "Schedule for rename files", QString(), "Schedule for rename files");
-    NewAction("TastExecutionStatusAction", "&Task Execution Status", QString(), "Show task execution status window");
-    // Tools
-    NewAction("DirectoryInfoAction", "Directory info");
-    NewAction("PrintFilesAction", "Print files list");
-    NewAction("CopyURLAction", "Copy URL to clipboard");
-    NewAction("RemoteSystemAction", "Remote system", QString(), "Information about remote system");
-    NewAction("CommandActionAction", "Custom command", QString(), "Remote server custom command");
-    NewAction("AddMyCommandAction", "Add my command", QString(), "Add new command");
-    NewAction("RemoveMyCommandAction", "Remove my command", QString(), "Remove my command");
-    NewAction("WinExplorerAction", "Windows Explorer", QString(), "Open the folder in the file manager")
-        ->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    // Transfer type
-    for (const auto& [name, caption] : {std::pair{"AutoTransferAction", "Auto"}, {"BinaryAction", "Binary"},
-                                        {"AsciiAction", "ASCII"}}) {
-        QAction* a = NewAction(name, caption);
-        a->setCheckable(true);
-    }
-    Action("AutoTransferAction")->setData(0);
-    Action("BinaryAction")->setData(1);
-    Action("AsciiAction")->setData(2);
-    NewAction("MultiThreadAction", "Multi threaded")->setCheckable(true);
-    NewAction("PassiveTransferAction", "Passive")->setCheckable(true);
-    for (const auto& [name, caption] : {std::pair{"NoCaseAction", "No case"}, {"UpperCaseAction1", "Upper case"},
-                                        {"LowerCaseAction1", "Lower case"}})
-        NewAction(name, caption)->setCheckable(true);
-    // Options
-    NewAction("OptionsAction", "Ftp client option", QString(), "Ftp client option");
-    NewAction("CustomizeAction", "Customize toolbar", QString(), "Customize toolbar buttons");
-    NewAction("StandartStyleAction", "Standart style", QString(), "Standart style menu")->setCheckable(true);
-    NewAction("XPStyleAction", "XP Style", QString(), "XP Style menu")->setCheckable(true);
-    NewAction("MenuShadowAction", "Menu shadows", QString(), "Show menu shadows")->setCheckable(true);
-    const char* views[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
-    const char* viewCaptions[] = {"As Icon", "As small  icon", "As list", "As report"};
-    // Alt+F4 belongs to Exit, so "As report" takes the next free key.
-    const char* viewKeys[] = {"Alt+F1", "Alt+F2", "Alt+F3", "Alt+F5"};
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = NewAction(views[i], viewCaptions[i], viewKeys[i]);
-        a->setCheckable(true);
-        a->setData(i);
-    }
-    // Messages
-    NewAction("ClearMessagesAction", "Clear all messages");
-    NewAction("SaveMessagesAction", "Save messages to file");
-    // Help
-    NewAction("HelpAction", "Help", "F1", "How to use Ruz IVE Darezi");
-    NewAction("TipsOfDayAction", "Tips of Day", QString(), "Show Tips of Day");
-    NewAction("HomePageAction", "Home Page");
-    NewAction("MailAction", "E-Mail", QString(), "Mail to developer");
-    NewAction("AboutAction", "About Ruz IVE Darezi");
-
-    auto group = [this](std::initializer_list<const char*> names) {
-        auto* g = new QActionGroup(this);
-        g->setExclusive(true);
-        for (const char* n : names)
-            g->addAction(Action(n));
-    };
-    group({"AutoTransferAction", "BinaryAction", "AsciiAction"});
-    group({"NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"});
-    group({"StandartStyleAction", "XPStyleAction"});
-    group({"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"});
-}
-
-void TFTPMainForm::CreateMenus()
-{
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("ActionMainMenuBar1");
-    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (QString(n) == "-")
-                m->addSeparator();
-            else
-                m->addAction(Action(n));
-        }
-    };
-    add(bar->addMenu("&File"), {"ConnectAction", "QuickConnectAction", "DisconnectAction", "AbortConnectionAction",
-                                "-", "InternetConnectAction", "InternetDisconnectAction", "-", "ExitAction"});
-    add(bar->addMenu("&Servers"), {"NewServerFolderAction", "AddServerWizAction", "AddServerAction",
-                                   "EditServerAction", "DelServerAction"});
-    add(bar->addMenu("&Project"), {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
-                                   "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "-",
-                                   "UploadAction"});
-    add(bar->addMenu("&Local"), {"UploadFilesAction", "acMoveUp", "CompressAction", "-", "acLocalOneLavelUp",
-                                 "acMakeDirectory", "acCopyToFolder", "acMoveToFolder", "acLocalRename",
-                                 "acLocalDeleteFile", "acLocalEditFile"});
-    add(bar->addMenu("&Remote"), {"DirUpAction", "GoBackAction", "GoForwardAction", "GetDirAction", "-",
-                                  "DownloadAction", "acMoveDown", "DecompressAction", "-", "MkDirAction",
-                                  "RenameAction", "DelAction", "UpperCaseAction", "LowerCaseAction",
-                                  "AsSentenceAction", "-", "ViewAction", "EditHTMLAction", "ExecuteAction", "-",
-                                  "AttrAction", "PropertiesAction"});
-    add(bar->addMenu("&Edit"), {"FileFindAction", "-", "SelectAllServerAction", "InvertSelectionServerAction",
-                                "SelectAllLocalAction", "InvertSelectionLocalAction", "-", "CompareFoldersAction"});
-    add(bar->addMenu("Sche&dule"), {"FTPSchedulerAction", "-", "ScheduleUploadAction", "ScheduleDownloadAction",
-                                    "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
-    QMenu* tools = bar->addMenu("&Tools");
-    add(tools, {"DirectoryInfoAction", "PrintFilesAction", "CopyURLAction", "-", "RemoteSystemAction",
-                "CommandActionAction"});
-    QMenu* myCommand = tools->addMenu("My command");
-    myCommand->setObjectName("Mycommand1");
-    myCommand->addAction(Action("AddMyCommandAction"));
-    myCommand->addAction(Action("RemoveMyCommandAction"));
-    // The user's commands follow these three entries in the remote list's
-    // pop-up menu (abServer, built with the remote file operations).
-    m_commandMenu = new QMenu("My command", this);
-    m_commandMenu->setObjectName("Command2");
-    m_commandMenu->addAction(Action("AddMyCommandAction"));
-    m_commandMenu->addAction(Action("RemoveMyCommandAction"));
-    m_commandMenu->addSeparator()->setObjectName("N1");
-    add(tools, {"-", "WinExplorerAction"});
-    QMenu* transferType = bar->addMenu("Tr&ansfer type");
-    // "Multi threaded" and "Passive" show the engine's settings, which other
-    // code may change: look again whenever the menu opens.
-    connect(transferType, &QMenu::aboutToShow, this, [this] { RefreshTransferChecks(); });
-    add(transferType, {"AutoTransferAction", "BinaryAction", "AsciiAction", "-", "MultiThreadAction",
-                       "PassiveTransferAction", "-", "NoCaseAction", "UpperCaseAction1", "LowerCaseAction1"});
-    QMenu* options = bar->addMenu("&Options");
-    add(options, {"OptionsAction", "CustomizeAction"});
-    QMenu* style = options->addMenu("O&rv FTP Client Style");
-    add(style, {"StandartStyleAction", "XPStyleAction", "-", "MenuShadowAction"});
-    add(options, {"-", "AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"});
-    add(bar->addMenu("&Messages"), {"ClearMessagesAction", "SaveMessagesAction"});
-    add(bar->addMenu("&Help"), {"HelpAction", "TipsOfDayAction", "HomePageAction", "MailAction", "-",
-                                "AboutAction"});
-    m_bookmarkMenu = new QMenu("Bookmarks", this);
-    m_bookmarkMenu->setObjectName("BookMarkMenu");
-    m_bookmarkMenu->addAction("Add");
-    m_bookmarkMenu->addAction("Delete");
-    m_bookmarkMenu->addSeparator();
-}
-
-void TFTPMainForm::CreateToolBars()
-{
-    auto make = [this](const char* name, const char* title, std::initializer_list<const char*> actions) {
-        QToolBar* tb = addToolBar(title);
-        tb->setObjectName(name);
-        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        for (const char* n : actions) {
-            if (QString(n) == "-")
-                tb->addSeparator();
-            else
-                tb->addAction(Action(n));
-        }
-        m_toolBars.insert(name, tb);
-        return tb;
-    };
-    make("FileToolBar", "File", {"QuickConnectAction", "DisconnectAction", "AbortConnectionAction"});
-    make("ScheduleToolBar", "Schedule", {"FTPSchedulerAction", "-", "ScheduleUploadAction", "ScheduleDownloadAction",
-                                         "ScheduleDeleteAction", "acScheduleRename", "-", "TastExecutionStatusAction"});
-    addToolBarBreak();
-    make("FTPCommandToolBar", "FTP Command",
-         {"UploadFilesAction", "DownloadAction", "-", "GetDirAction", "DelAction", "MkDirAction"});
-    addToolBarBreak();
-    make("ProjectToolBar", "Project", {"NewProjectAction", "CreateProjectFolderAction", "AddProjectFolderAction",
-                                       "AddProjFileAction", "EditProjFileAction", "DelProjFileAction", "UploadAction"})->setVisible(false);
-    make("CustomToolBar", "Custom", {})->setVisible(false);
-}
 
 QList<QToolBar*> TFTPMainForm::ToolBars() const
 {
@@ -642,26 +215,25 @@ void TFTPMainForm::CreateCentral()
     auto* sl = new QHBoxLayout(serversPage);
     sl->setContentsMargins(2, 2, 2, 2);
     auto* panel = new QVBoxLayout;
-    auto addButton = [&](const char* name, const char* action) {
+    auto addButton = [&](const char* name, QAction* action) {
         auto* b = new QToolButton;
         b->setObjectName(name);
-        b->setDefaultAction(Action(action));
+        b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
         panel->addWidget(b);
     };
-    addButton("SpeedButton1", "NewServerFolderAction");
-    addButton("SpeedButton4", "AddServerWizAction");
-    addButton("SpeedButton3", "AddServerAction");
-    addButton("SpeedButton2", "EditServerAction");
-    addButton("SpeedButton5", "DelServerAction");
+    addButton("SpeedButton1", m_actions.NewServerFolderAction);
+    addButton("SpeedButton4", m_actions.AddServerWizAction);
+    addButton("SpeedButton3", m_actions.AddServerAction);
+    addButton("SpeedButton2", m_actions.EditServerAction);
+    addButton("SpeedButton5", m_actions.DelServerAction);
     auto* howTo = new QToolButton;
     howTo->setObjectName("sbHowToUseSiteManager");
     howTo->setText("How to use");
     howTo->setAutoRaise(true);
     connect(howTo, &QToolButton::clicked, this, [this] {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + "products.php?helpid=45&product=8"));
+        OpenHelp(45);
     });
     panel->addWidget(howTo);
     panel->addStretch();
@@ -669,24 +241,17 @@ void TFTPMainForm::CreateCentral()
     m_serversTree = new QTreeView;
     m_serversTree->setObjectName("ServersTree");
     m_serversTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_serversTree->addAction(Action("NewServerFolderAction"));
-    m_serversTree->addAction(Action("AddServerWizAction"));
-    m_serversTree->addAction(Action("EditServerAction"));
-    m_serversTree->addAction(Action("DelServerAction"));
+    m_serversTree->addAction(m_actions.NewServerFolderAction);
+    m_serversTree->addAction(m_actions.AddServerWizAction);
+    m_serversTree->addAction(m_actions.EditServerAction);
+    m_serversTree->addAction(m_actions.DelServerAction);
     sl->addWidget(m_serversTree, 1);
     m_pageControl->addTab(serversPage, "Servers");
 
     m_projects = new TProjectsPane(*this, *m_session, [this](const QString& n) { return Action(n); });
-    m_projects->NameCase = [this] {
-        if (Action("NoCaseAction")->isChecked())
-            return 0;
-        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
-    };
+    m_projects->NameCase = [this] { return int(NameCase()); };
     m_projects->SelectedLocalPaths = [this] { return SelectedLocalPaths(); };
-    m_projects->OnHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
-    };
+    m_projects->OnHelp = [](int page) { OpenHelp(page); };
     m_pageControl->addTab(m_projects, "Projects");
 
     m_displayMemo = new QPlainTextEdit;
@@ -694,175 +259,28 @@ void TFTPMainForm::CreateCentral()
     m_displayMemo->setReadOnly(true);
     m_displayMemo->setMaximumBlockCount(100000);
     m_displayMemo->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_displayMemo->addAction(Action("ClearMessagesAction"));
-    m_displayMemo->addAction(Action("SaveMessagesAction"));
+    m_displayMemo->addAction(m_actions.ClearMessagesAction);
+    m_displayMemo->addAction(m_actions.SaveMessagesAction);
     m_pageControl->addTab(m_displayMemo, "Messages");
     m_logTimer = new QTimer(this);
     m_logTimer->setSingleShot(true);
     m_logTimer->setInterval(40);
     connect(m_logTimer, &QTimer::timeout, this, [this] { FlushLog(); });
 
-    m_localDirs = new QFileSystemModel(this);
-    m_localDirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_localDirs->setRootPath(QDir::rootPath());
-    m_localTree = new QTreeView;
-    m_localTree->setObjectName("ShellTreeView1");
-    m_localTree->setModel(m_localDirs);
-    for (int c = 1; c < m_localDirs->columnCount(); ++c)
-        m_localTree->hideColumn(c);
-    m_localTree->setHeaderHidden(true);
-    m_pageControl->addTab(m_localTree, "Local Directory");
-
-    m_remoteDirExplorer = new QTreeView;
-    m_remoteDirExplorer->setObjectName("RemoteDirExplorer");
-    m_remoteDirExplorer->setModel(m_session->RemoteDirTree());
-    m_remoteDirExplorer->setHeaderHidden(true);
-    m_remoteDirExplorer->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pageControl->addTab(m_remoteDirExplorer, "Server Directory");
+    // Bottom: local pane | remote pane. Each brings the folder tree of its page.
+    m_paneSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
+    m_localPane = new TLocalPane(m_actions, m_paneSplitter);
+    m_remotePane = new TRemotePane(m_actions, *m_serverFiles, *m_session, *m_ftp, m_paneSplitter);
+    m_pageControl->addTab(&m_localPane->FolderTree(), "Local Directory");
+    m_pageControl->addTab(&m_remotePane->FolderTree(), "Server Directory");
 
     auto* preview = new QWidget;
     preview->setObjectName("PreviewPage");
     m_pageControl->addTab(preview, "Preview");
 
-    // Bottom: local pane | remote pane.
-    m_paneSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
-    auto* left = new QWidget(m_paneSplitter);
-    left->setObjectName("LeftPanel");
-    left->setMinimumWidth(100);
-    auto* ll = new QVBoxLayout(left);
-    ll->setContentsMargins(3, 3, 3, 3);
-    auto* localBar = new QHBoxLayout;
-    auto* dirUp = new QToolButton;
-    dirUp->setObjectName("DirUpButton");
-    dirUp->setDefaultAction(Action("acLocalOneLavelUp"));
-    localBar->addWidget(dirUp);
-    auto* bookmarks = new QToolButton;
-    bookmarks->setObjectName("BookmarkButton");
-    bookmarks->setToolTip("Favorites");
-    bookmarks->setIcon(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon));
-    bookmarks->setMenu(m_bookmarkMenu);
-    bookmarks->setPopupMode(QToolButton::InstantPopup);
-    localBar->addWidget(bookmarks);
-    m_driveBox = new QComboBox;
-    m_driveBox->setObjectName("DriveBox");
-    m_driveBox->setEditable(true);
-    localBar->addWidget(m_driveBox, 1);
-    ll->addLayout(localBar);
-    // The local commands on a vertical toolbar beside the list.
-    auto* body = new QHBoxLayout;
-    body->setSpacing(2);
-    m_localToolBar = new QToolBar("Local directory", left);
-    m_localToolBar->setObjectName("atbLocalDirectory");
-    m_localToolBar->setOrientation(Qt::Vertical);
-    m_localToolBar->setIconSize(QSize(16, 16));
-    m_localToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* n : {"acLocalOneLavelUp", "acMakeDirectory", "acLocalRename", "acLocalDeleteFile",
-                          "acCopyToFolder", "acMoveToFolder", "acLocalEditFile", "WinExplorerAction"})
-        m_localToolBar->addAction(Action(n));
-    body->addWidget(m_localToolBar);
-    m_localIcons = std::make_unique<TLocalIconProvider>();
     m_paintTimer = new QTimer(this);
     m_paintTimer->setInterval(100);
     connect(m_paintTimer, &QTimer::timeout, this, [this] { PaintDuringTransfer(); });
-    m_localGridTimer = new QTimer(this);
-    m_localGridTimer->setSingleShot(true);
-    m_localGridTimer->setInterval(150);
-    connect(m_localGridTimer, &QTimer::timeout, this, [this] { UpdateLocalGrid(); });
-    m_localFiles = NewLocalFilesModel();
-    m_localFileList = new QStackedWidget;
-    m_localFileList->setObjectName("LocalFileList");
-    m_localList = new QListView;
-    m_localList->setObjectName("ListView");
-    m_localList->setModel(m_localFiles);
-    m_localList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_localList->setViewMode(QListView::ListMode);
-    m_localList->setResizeMode(QListView::Adjust);
-    // One cell size for all: a folder of thousands of files is laid out
-    // without asking every row for its text and icon again.
-    m_localList->setUniformItemSizes(true);
-    m_localList->setDragEnabled(true);
-    m_localReport = new QTreeView;
-    m_localReport->setObjectName("ListViewReport");
-    m_localReport->setModel(m_localFiles);
-    m_localReport->setSelectionModel(m_localList->selectionModel());
-    m_localReport->setRootIsDecorated(false);
-    m_localReport->setItemsExpandable(false);
-    m_localReport->setUniformRowHeights(true);
-    m_localReport->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_localReport->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_localReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_localReport->setDragEnabled(true);
-    m_localReport->setColumnWidth(0, 200);
-    m_localFileList->addWidget(m_localList);
-    m_localFileList->addWidget(m_localReport);
-    body->addWidget(m_localFileList, 1);
-    ll->addLayout(body, 1);
-
-    auto* right = new QWidget(m_paneSplitter);
-    right->setObjectName("RightPanel");
-    // The pane with the focus is framed in blue (see MarkActivePane).
-    m_leftPanel = left;
-    m_rightPanel = right;
-    auto* rl = new QVBoxLayout(right);
-    rl->setContentsMargins(3, 3, 3, 3);
-    auto* serverBar = new QToolBar;
-    serverBar->setObjectName("ServerBar");
-    serverBar->setIconSize(QSize(16, 16));
-    auto* upBtn = new QToolButton;
-    upBtn->setObjectName("ServDirUpBtn1");
-    upBtn->setDefaultAction(Action("DirUpAction"));
-    serverBar->addWidget(upBtn);
-    auto* backBtn = new QToolButton;
-    backBtn->setObjectName("BackButton");
-    backBtn->setDefaultAction(Action("GoBackAction"));
-    serverBar->addWidget(backBtn);
-    auto* nextBtn = new QToolButton;
-    nextBtn->setObjectName("NextButton");
-    nextBtn->setDefaultAction(Action("GoForwardAction"));
-    serverBar->addWidget(nextBtn);
-    m_pathComboBox = new QComboBox;
-    m_pathComboBox->setObjectName("PathComboBox");
-    m_pathComboBox->setEditable(true);
-    m_pathComboBox->setInsertPolicy(QComboBox::NoInsert);
-    m_pathComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    serverBar->addWidget(m_pathComboBox);
-    rl->addWidget(serverBar);
-
-    m_serverFileList = new QStackedWidget;
-    m_serverFileList->setObjectName("ServerFileList");
-    m_serverReport = new QTreeView;
-    m_serverReport->setObjectName("ServerFileListReport");
-    m_serverReport->setModel(m_serverFiles);
-    m_serverReport->setRootIsDecorated(false);
-    m_serverReport->setUniformRowHeights(true);
-    m_serverReport->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_serverReport->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_serverReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_serverReport->header()->setSectionsClickable(true);
-    m_serverReport->header()->setSortIndicatorShown(false);
-    m_serverReport->setColumnWidth(0, 220);
-    m_serverIcons = new QListView;
-    m_serverIcons->setObjectName("ServerFileListIcons");
-    m_serverIcons->setModel(m_serverFiles);
-    m_serverIcons->setSelectionModel(m_serverReport->selectionModel());
-    m_serverIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_serverIcons->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_serverIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_serverIcons->setResizeMode(QListView::Adjust);
-    m_serverIcons->setUniformItemSizes(true);
-    m_serverFileList->addWidget(m_serverReport);
-    m_serverFileList->addWidget(m_serverIcons);
-    rl->addWidget(m_serverFileList, 1);
-
-    auto* serverStatus = new QStatusBar;
-    serverStatus->setObjectName("ServerStatusBar");
-    serverStatus->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
-        m_serverStatus[i] = new QLabel;
-        m_serverStatus[i]->setObjectName(QString("ServerStatusPanel%1").arg(i + 1));
-        serverStatus->addWidget(m_serverStatus[i], i == 0 ? 2 : 1);
-    }
-    rl->addWidget(serverStatus);
 
     m_mainSplitter->setStretchFactor(1, 1);
     m_paneSplitter->setStretchFactor(1, 1);
@@ -914,168 +332,50 @@ bool TFTPMainForm::event(QEvent* e)
 
 void TFTPMainForm::WireActions()
 {
-    auto on = [this](const char* name, auto fn) { connect(Action(name), &QAction::triggered, this, fn); };
-    on("ConnectAction", [this] { Easyconnect1Click(); });
-    on("QuickConnectAction", [this] { ConnectButtonClick(); });
-    on("DisconnectAction", [this] { QuitButtonClick(); });
-    on("AbortConnectionAction", [this] { AbortButtonClick(); });
-    TInternetForm::Attach(*this, *Action("InternetConnectAction"), *Action("InternetDisconnectAction"));
-    on("ExitAction", [this] { close(); });
-    on("ClearMessagesAction", [this] { Clearmessages1Click(); });
-    on("SaveMessagesAction", [this] { Savemessages1Click(); });
-    on("NewServerFolderAction", [this] { m_siteManager->NewFolder(); });
-    on("AddServerAction", [this] { m_siteManager->AddServer(); });
-    on("EditServerAction", [this] { m_siteManager->EditServer(); });
-    on("DelServerAction", [this] { m_siteManager->DeleteServer(); });
-    on("AddServerWizAction", [this] { AddServerWizard(); });
-    on("GetDirAction", [this] { m_session->ReadList(); });
-    on("DirUpAction", [this] { m_session->FolderUp(); });
-    on("GoBackAction", [this] { m_session->Back(); });
-    on("GoForwardAction", [this] { m_session->Forward(); });
-    on("OptionsAction", [this] { OptionsActionExecute(); });
-    on("CustomizeAction", [this] { CustomizeActionExecute(); });
-    on("TipsOfDayAction", [this] { TipsOfDayActionExecute(); });
-    on("AboutAction", [this] { AboutActionExecute(); });
-    on("HelpAction", [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + "products.php?product=8"));
-    });
-    on("HomePageAction", [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite)));
-    });
-    on("MailAction", [] {
-        TSettings s;
-        Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
-    });
-    on("FTPSchedulerAction", [this] {
-        m_shedulerForm->show();
-        m_shedulerForm->raise();
-        m_shedulerForm->activateWindow();
-    });
+    TInternetForm::Attach(*this, *m_actions.InternetConnectAction, *m_actions.InternetDisconnectAction);
     WireScheduler();
     m_captionDlg->OnShowMain = [this] {
         showNormal();
         raise();
         activateWindow();
     };
-    m_captionDlg->OnShowScheduler = [this] { Action("FTPSchedulerAction")->trigger(); };
+    m_captionDlg->OnShowScheduler = [this] { m_actions.FTPSchedulerAction->trigger(); };
     m_captionDlg->OnHideScheduler = [this] { m_shedulerForm->hide(); };
     m_captionDlg->OnOptions = [this] { OptionsActionExecute(); };
-    m_captionDlg->OnHelp = [this] { Action("HelpAction")->trigger(); };
+    m_captionDlg->OnHelp = [this] { m_actions.HelpAction->trigger(); };
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
     m_optionForm->OnClosed = [this] {
-        m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar());
+        m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar);
         ApplyKeepTimes();
     };
 
-    // Transfer type.
-    on("AutoTransferAction", [this] { m_mode.Auto = true; });
-    on("BinaryAction", [this] {
-        m_mode.Auto = false;
-        m_mode.BinaryChecked = true;
-        m_ftp->SetBinary(true);
-        m_session->CommandHelper(m_ftp->TypeSet());
+    // The remote list.
+    connect(m_remotePane, &TRemotePane::OpenRequested, this, [this] { ServerFileListDblClick(); });
+    connect(m_remotePane, &TRemotePane::Entered, this, [this] { ServerFileListEnter(); });
+    connect(m_remotePane, &TRemotePane::DeleteRequested, this, [this] {
+        if (m_ftp->Connected())
+            m_remoteOps->DelBtnClick();
     });
-    on("AsciiAction", [this] {
-        m_mode.Auto = false;
-        m_mode.BinaryChecked = false;
-        m_ftp->SetBinary(false);
-        m_session->CommandHelper(m_ftp->TypeSet());
+    // The local list: the commands follow its selection and folder; the
+    // Preview page, while it shows and "Auto preview local files" is on, the
+    // selection.
+    connect(m_localPane, &TLocalPane::Entered, this, [this] { MarkActivePane(true); });
+    connect(m_localPane, &TLocalPane::FolderShown, this, [this] { UpdateLocalCommands(); });
+    connect(m_localPane, &TLocalPane::FileActivated, this, [this] { m_localOps->ListViewDblClick(); });
+    connect(m_localPane, &TLocalPane::SelectionChanged, this, [this] {
+        UpdateLocalCommands();
+        if (m_previewPage && m_pageControl->currentWidget() == m_previewPage && m_options.PreviewFiles)
+            PreviewSelectedLocal();
     });
-    // The check marks of these two follow the engine, not the click.
-    connect(Action("MultiThreadAction"), &QAction::triggered, this, [this](bool checked) {
-        m_ftp->SetMultiThreaded(checked);
-        RefreshTransferChecks();
-    });
-    connect(Action("PassiveTransferAction"), &QAction::triggered, this, [this](bool checked) {
-        m_ftp->SetPassive(checked);
-        RefreshTransferChecks();
-    });
-    // Menu styles.
-    on("StandartStyleAction", [this] { QApplication::setStyle("Windows"); });
-    on("XPStyleAction", [this] { QApplication::setStyle("Fusion"); });
-    on("MenuShadowAction", [this] {
-        const bool shadow = Action("MenuShadowAction")->isChecked();
-        for (QMenu* m : menuBar()->findChildren<QMenu*>())
-            m->setWindowFlag(Qt::NoDropShadowWindowHint, !shadow);
-    });
-    for (const char* v : {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"})
-        connect(Action(v), &QAction::triggered, this, [this, v] { SetViewStyle(Action(v)->data().toInt()); });
-
-    // Remote list.
-    connect(m_serverReport, &QTreeView::doubleClicked, this, [this] { ServerFileListDblClick(); });
-    connect(m_serverIcons, &QListView::doubleClicked, this, [this] { ServerFileListDblClick(); });
-    connect(m_serverReport->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { ServerFileListColumnClick(c); });
-    connect(m_serverReport->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        m_serverStatusStale = true;
-        UpdateServerStatusBar();
-    });
-    // Any change of the rows makes the panels' counts stale.
-    const auto stale = [this] { m_serverStatusStale = true; };
-    connect(m_serverFiles, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(m_serverFiles, &QAbstractItemModel::rowsRemoved, this, stale);
-    connect(m_serverFiles, &QAbstractItemModel::rowsMoved, this, stale);
-    connect(m_serverFiles, &QAbstractItemModel::layoutChanged, this, stale);
-    connect(m_serverFiles, &QAbstractItemModel::modelReset, this, stale);
-    connect(m_serverFiles, &QAbstractItemModel::dataChanged, this, stale);
-    m_serverReport->installEventFilter(this);
-    m_serverIcons->installEventFilter(this);
-    // Enter in the path box goes to the folder typed there. The keys reach
-    // the box, which hands them to its line edit directly (past any event
-    // filter), so listen to the line edit's own signal; the box inserts no
-    // entries, so Enter starts nothing else.
-    connect(m_pathComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_updatingPathBox && m_ftp->Connected())
-            m_session->GoPath(m_pathComboBox->lineEdit()->text());
-    });
-    // The cells of the list views follow the names, so they are sized when
-    // rows come or go, not after every request.
-    connect(m_serverFiles, &QAbstractItemModel::rowsInserted, this, [this] { UpdateListGrid(); });
-    connect(m_serverFiles, &QAbstractItemModel::modelReset, this, [this] { UpdateListGrid(); });
     // Drag and drop between the panes: local items dropped on the remote list
     // go up, remote rows dropped on the local list come down.
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
-                                 static_cast<QAbstractItemView*>(m_serverIcons)}) {
-        v->setDragEnabled(true);
+    for (QAbstractItemView* v : m_remotePane->Views() + m_localPane->Views()) {
         v->viewport()->setAcceptDrops(true);
         v->viewport()->installEventFilter(this);
     }
-    for (QAbstractItemView* v : LocalViews()) {
-        v->viewport()->setAcceptDrops(true);
-        v->viewport()->installEventFilter(this);
-    }
-    connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
-        if (!m_updatingPathBox && m_ftp->Connected())
-            m_session->GoPath(t);
-    });
-    connect(m_remoteDirExplorer, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& i) { m_session->TreeDoubleClick(i); });
-    connect(m_session, &TRemoteSession::TreeSelectionChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid()) {
-            m_remoteDirExplorer->expand(i.parent());
-            m_remoteDirExplorer->setCurrentIndex(i);
-        }
-    });
 
     // Site manager.
     connect(m_serversTree, &QTreeView::doubleClicked, this, [this] { ServersTreeDblClick(); });
-
-    // Local pane.
-    connect(m_localTree, &QTreeView::clicked, this,
-            [this](const QModelIndex& i) { SetLocalFolder(m_localDirs->filePath(i)); });
-    for (QAbstractItemView* v : LocalViews())
-        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-            if (m_localFiles->isDir(i))
-                SetLocalFolder(m_localFiles->filePath(i));
-            else
-                m_localOps->ListViewDblClick();
-        });
-    // The active-pane marker and the remote list's focus rule.
-    for (QAbstractItemView* v : LocalViews() + QList<QAbstractItemView*>{m_serverReport, m_serverIcons})
-        v->installEventFilter(this);
-    connect(m_driveBox, &QComboBox::textActivated, this, [this](const QString& t) { SetLocalFolder(t); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1113,18 +413,17 @@ void TFTPMainForm::ShowStateText(const QString& text)
 }
 
 QString TFTPMainForm::StatusPanelText(int panel) const { return m_statusPanels[panel]->text(); }
-QString TFTPMainForm::ServerStatusText(int panel) const { return m_serverStatus[panel]->text(); }
+QString TFTPMainForm::ServerStatusText(int panel) const { return m_remotePane->StatusText(panel); }
 
 void TFTPMainForm::UpdateCommands()
 {
     const bool open = m_ftp->Connected();
-    for (const char* n : ConnectionCommands)
-        if (QAction* a = Action(n))
-            a->setEnabled(open);
+    for (TMainActions::THandle h : TMainActions::ConnectionCommands)
+        m_actions[h]->setEnabled(open);
     if (!open)
         m_session->RemoteDirTree()->clear();
     // "Directory up" also follows the folder: off at "/".
-    Action("DirUpAction")->setEnabled(open && m_session->DirUpEnabled());
+    m_actions.DirUpAction->setEnabled(open && m_session->DirUpEnabled());
     for (QMenu* m : {m_commandMenu})
         m->menuAction()->setVisible(open);
     m_pageControl->setTabVisible(4, open);
@@ -1137,8 +436,8 @@ void TFTPMainForm::UpdateCommands()
 
 void TFTPMainForm::RefreshTransferChecks()
 {
-    Action("MultiThreadAction")->setChecked(m_ftp->MultiThreaded());
-    Action("PassiveTransferAction")->setChecked(m_ftp->Passive());
+    m_actions.MultiThreadAction->setChecked(m_ftp->MultiThreaded());
+    m_actions.PassiveTransferAction->setChecked(m_ftp->Passive());
 }
 
 void TFTPMainForm::ShowPage(const QString& caption)
@@ -1151,20 +450,10 @@ void TFTPMainForm::ShowPage(const QString& caption)
         }
 }
 
-QString TFTPMainForm::MailAddress() { return FieldText(m_optionForm, "MailEdit"); }
-QString TFTPMainForm::ProxyServer() { return FieldText(m_optionForm, "ProxyEdit"); }
+QString TFTPMainForm::MailAddress() { return m_options.Mail; }
+QString TFTPMainForm::ProxyServer() { return m_options.Proxy; }
 
-void TFTPMainForm::PlaySetting(const QString& settingName)
-{
-    QString file;
-    if (settingName == "ConnectSound")
-        file = FieldText(m_optionForm, "ConnectSound");
-    else if (settingName == "DisconnectSound")
-        file = FieldText(m_optionForm, "DisconnectSound");
-    else if (settingName == "TransferSound")
-        file = FieldText(m_optionForm, "TransferSound");
-    Platform::PlaySound(file);
-}
+void TFTPMainForm::PlaySetting(const QString& settingName) { Platform::PlaySound(m_options.SoundFile(settingName)); }
 
 void TFTPMainForm::FileType(const QString& name, QString& typeText, int& image, QIcon& icon)
 {
@@ -1182,194 +471,16 @@ void TFTPMainForm::RemoteListChanged()
     UpdatePathBox();
 }
 
-// In the list and small-icon views every cell is as wide as the longest name
-// (within reason), so names are not cut; one size for all keeps big folders fast.
-void TFTPMainForm::UpdateListGrid()
-{
-    if (m_serverViewStyle != 1 && m_serverViewStyle != 2)
-        return;
-    // The cell fits the widest caption. Measuring every caption of a long
-    // list would cost more than the listing itself, so only the longest few
-    // (by characters) are measured; a proportional font makes "readme.txt"
-    // wider than "sun.png" times its length would suggest.
-    constexpr int Measured = 32;
-    std::vector<int> longest; // rows, longest captions last
-    for (int r = 0; r < m_serverFiles->RowCount(); ++r) {
-        const qsizetype n = m_serverFiles->Caption(r).size();
-        if (longest.size() < Measured || n > m_serverFiles->Caption(longest.front()).size()) {
-            longest.insert(std::upper_bound(longest.begin(), longest.end(), n,
-                                            [this](qsizetype len, int row) {
-                                                return len < m_serverFiles->Caption(row).size();
-                                            }),
-                           r);
-            if (longest.size() > Measured)
-                longest.erase(longest.begin());
-        }
-    }
-    const QFontMetrics fm(m_serverIcons->font());
-    int text = fm.averageCharWidth() * 8;
-    for (int r : longest)
-        text = qMax(text, fm.horizontalAdvance(m_serverFiles->Caption(r)));
-    const int width = qMin(text, fm.averageCharWidth() * 60) + 16 + 16;
-    m_serverIcons->setGridSize(QSize(width, qMax(fm.height(), 16) + 4));
-}
+void TFTPMainForm::UpdatePathBox() { m_remotePane->UpdatePathBox(); }
 
-void TFTPMainForm::UpdatePathBox()
-{
-    // Every finished request lands here; most change nothing in the box.
-    const QStringList& items = m_session->PathItems();
-    const QString shown = m_session->PathText();
-    bool same = m_pathComboBox->count() == items.size() && m_pathComboBox->currentText() == shown;
-    for (int i = 0; same && i < items.size(); ++i)
-        same = m_pathComboBox->itemText(i) == items[i];
-    if (same) {
-        m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
-        return;
-    }
-    m_updatingPathBox = true;
-    m_pathComboBox->clear();
-    m_pathComboBox->addItems(m_session->PathItems());
-    // The entry of the folder shown is the current one: a box whose text
-    // differs from its current entry goes to that text when it loses the focus.
-    m_pathComboBox->setCurrentIndex(m_pathComboBox->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_pathComboBox->setEditText(shown);
-    m_updatingPathBox = false;
-    m_actions.value("DirUpAction")->setEnabled(m_ftp->Connected() && m_session->DirUpEnabled());
-}
+QList<int> TFTPMainForm::SelectedRemoteRows() const { return m_remotePane->SelectedRows(); }
 
-QList<int> TFTPMainForm::SelectedRemoteRows() const
-{
-    // A row counts when any of its cells is selected: the list and icon
-    // views select the name column alone.
-    QList<int> rows;
-    for (const QModelIndex& i : m_serverReport->selectionModel()->selectedIndexes())
-        rows << i.row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
+void TFTPMainForm::SelectRemoteRows(const QList<int>& rows) { m_remotePane->SelectRows(rows); }
 
-void TFTPMainForm::SelectRemoteRows(const QList<int>& rows)
-{
-    QItemSelectionModel* sel = m_serverReport->selectionModel();
-    sel->clearSelection();
-    for (int r : rows)
-        sel->select(m_serverFiles->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-void TFTPMainForm::UpdateServerStatusBar()
-{
-    // Every finished request lands here (a dozen per file of a transfer);
-    // the panels are counted again only when the list or the selection
-    // changed since, not over every selected row each time.
-    if (m_serverStatusStale) {
-        const QList<int> rows = SelectedRemoteRows();
-        const QStringList panels = RemoteListModel::StatusPanels(*m_serverFiles, rows);
-        for (int i = 0; i < 3; ++i)
-            m_serverStatus[i]->setText(panels.value(i));
-        m_selectedRemoteCount = rows.size();
-        m_serverStatusStale = false;
-    }
-    // Each command is set once to its final state: switching it on and off
-    // again would lay out and paint its toolbar every time.
-    const qsizetype selected = m_selectedRemoteCount;
-    const bool open = m_ftp->Connected();
-    static const QStringList singleItemCommands = {"DecompressAction", "RenameAction", "ViewAction",
-                                                   "EditHTMLAction", "ExecuteAction"};
-    for (const char* n : SelectionCommands) {
-        bool on = open;
-        if (selected > 1 && singleItemCommands.contains(QLatin1String(n)))
-            on = false;
-        else if (selected == 0 && QLatin1String(n) != QLatin1String("ScheduleDeleteAction"))
-            on = false;
-        Action(n)->setEnabled(on);
-    }
-}
+void TFTPMainForm::UpdateServerStatusBar() { m_remotePane->UpdateStatusBar(); }
 
 // ---------------------------------------------------------------------------
 // Session commands
-
-void TFTPMainForm::ApplyDialogTransferMode()
-{
-    QObject* f = m_connectForm;
-    if (FieldChecked(f, "NoCaseButton"))
-        Action("NoCaseAction")->setChecked(true);
-    else if (FieldChecked(f, "UpperCaseButton"))
-        Action("UpperCaseAction1")->setChecked(true);
-    else
-        Action("LowerCaseAction1")->setChecked(true);
-    m_mode.Auto = FieldChecked(f, "AutoButton");
-    if (FieldChecked(f, "BinaryButton"))
-        m_mode.BinaryChecked = true;
-    else if (FieldChecked(f, "ASCIIButton"))
-        m_mode.BinaryChecked = false;
-}
-
-void TFTPMainForm::ConnectWithDialogFields()
-{
-    const TServerInfo info = m_siteManager->ReadServerFromDialog();
-    TConnectParams p;
-    p.HostName = info.HostName;
-    p.UserName = info.UserName;
-    p.PassWord = info.Password;
-    p.RemoteDir = info.RemoteDir;
-    p.Port = info.Port;
-    p.TransferType = info.TransferType;
-    p.Passive = info.Passive;
-    p.MultiThreaded = info.MultiThreaded;
-    ApplyDialogTransferMode();
-    if (p.TransferType == 2)
-        m_mode.BinaryChecked = false;
-    if (p.TransferType == 1)
-        m_mode.BinaryChecked = true;
-    Action(m_mode.Auto ? "AutoTransferAction" : (p.TransferType == 2 ? "AsciiAction" : "BinaryAction"))
-        ->setChecked(true);
-    m_session->ConnectFlow(p);
-    RefreshTransferChecks();
-    UpdateCommands();
-}
-
-void TFTPMainForm::ConnectButtonClick()
-{
-    if (IPrompt::Instance().ExecModal(*m_connectForm) == QDialog::Accepted)
-        ConnectWithDialogFields();
-}
-
-void TFTPMainForm::Easyconnect1Click()
-{
-    if (IPrompt::Instance().ExecModal(*m_easyForm) != QDialog::Accepted)
-        return;
-    try {
-        // A user and password written in the address win over the fields.
-        const TEasyForm::TAddress a = TEasyForm::ParseUrl(FieldText(m_easyForm, "URLEdit"));
-        QObject* f = m_connectForm;
-        SetFieldText(f, "HostEdit", a.Host);
-        SetFieldText(f, "NameEdit", a.HasUser ? a.User : FieldText(m_easyForm, "NameEdit"));
-        SetFieldText(f, "PassEdit", a.HasPassword ? a.Password : FieldText(m_easyForm, "PassEdit"));
-        SetFieldText(f, "RemoteDirEdit", a.RemoteDir);
-        SetFieldText(f, "PortEdit", a.Port.isEmpty() ? QString("ftp") : a.Port);
-        SetFieldChecked(f, "AutoButton", true);
-        SetFieldChecked(f, "PassiveCheckBox", false);
-        SetFieldChecked(f, "MultiThread", true);
-        ConnectWithDialogFields();
-    } catch (const std::exception&) {
-        IPrompt::Instance().MessageBox("Connection error. Try again. ", ErrorCaption);
-    }
-}
-
-void TFTPMainForm::QuitButtonClick()
-{
-    m_session->Disconnect();
-    UpdateCommands();
-}
-
-void TFTPMainForm::AbortButtonClick()
-{
-    m_session->AbortConnection();
-    UpdateCommands();
-}
-
-void TFTPMainForm::ServersTreeDblClick() { m_siteManager->ConnectSelected(); }
 
 void TFTPMainForm::ServerFileListDblClick() { m_session->OpenRows(SelectedRemoteRows()); }
 
@@ -1395,69 +506,20 @@ void TFTPMainForm::Savemessages1Click()
     TextFile::WriteLines(file, MessageLines());
 }
 
-void TFTPMainForm::ChooseTransferType(const QString& fileName)
-{
-    ::ChooseTransferType(*m_ftp, m_mode, fileName, BinaryList(), AsciiList(),
-                         [this](bool ok) { return m_session->CommandHelper(ok); });
-}
-
-QStringList TFTPMainForm::BinaryList() const { return m_optionForm->BinaryList(); }
-QStringList TFTPMainForm::AsciiList() const { return m_optionForm->AsciiList(); }
-
 void TFTPMainForm::SetViewStyle(int style)
 {
     m_serverViewStyle = m_fileViewStyle = qBound(0, style, 3);
-    const char* names[] = {"AsIconAction", "AsSmallIconAction", "AsListAction", "AsReportAction"};
-    Action(names[m_serverViewStyle])->setChecked(true);
-    if (m_serverViewStyle == 3) {
-        m_serverFileList->setCurrentWidget(m_serverReport);
-    } else {
-        m_serverFileList->setCurrentWidget(m_serverIcons);
-        m_serverIcons->setViewMode(m_serverViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
-        m_serverIcons->setIconSize(m_serverViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
-        m_serverIcons->setFlow(m_serverViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
-        m_serverIcons->setWrapping(true);
-        m_serverIcons->setGridSize(m_serverViewStyle == 0 ? QSize(96, 64) : QSize());
-        UpdateListGrid();
-    }
-    m_localFileList->setCurrentWidget(m_fileViewStyle == 3 ? static_cast<QWidget*>(m_localReport) : m_localList);
-    m_localList->setViewMode(m_fileViewStyle == 0 ? QListView::IconMode : QListView::ListMode);
-    m_localList->setIconSize(m_fileViewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
-    m_localList->setFlow(m_fileViewStyle == 2 ? QListView::TopToBottom : QListView::LeftToRight);
-    m_localList->setWrapping(true);
-    UpdateLocalGrid();
-}
-
-QList<QAbstractItemView*> TFTPMainForm::LocalViews() const { return {m_localList, m_localReport}; }
-
-// Every cell of the local list and small-icon views is as wide as the
-// longest name shown; the names are measured after the folder has been
-// read (or grown), not once per file.
-void TFTPMainForm::UpdateLocalGrid()
-{
-    const QFontMetrics fm(m_localList->font());
-    if (m_fileViewStyle == 0) {
-        m_localList->setGridSize(QSize(fm.averageCharWidth() * 14, 32 + fm.height() * 2 + 6));
-        return;
-    }
-    const QModelIndex root = m_localList->rootIndex();
-    const int rows = m_localFiles->rowCount(root);
-    QString longest;
-    for (int r = 0; r < rows; ++r) {
-        const QString name = m_localFiles->index(r, 0, root).data().toString();
-        if (name.size() > longest.size())
-            longest = name;
-    }
-    const int text = qBound(fm.averageCharWidth() * 8, fm.horizontalAdvance(longest + "WW"), fm.averageCharWidth() * 60);
-    m_localList->setGridSize(QSize(text + 16 + 8, qMax(fm.height(), 16) + 4));
+    m_actions[TMainActions::ViewStyles[m_serverViewStyle]]->setChecked(true);
+    m_remotePane->ApplyViewStyle(m_serverViewStyle);
+    m_localPane->ApplyViewStyle(m_fileViewStyle);
 }
 
 // The pane with the focus gets a blue background, which shows as a frame
 // round its controls; the controls themselves keep their own colours.
 void TFTPMainForm::MarkActivePane(bool local)
 {
-    for (QWidget* w : {m_leftPanel, m_rightPanel}) {
-        const bool active = (w == m_leftPanel) == local;
+    for (QWidget* w : {static_cast<QWidget*>(m_localPane), static_cast<QWidget*>(m_remotePane)}) {
+        const bool active = (w == m_localPane) == local;
         if (w->property("activePane").toBool() == active && !w->property("activePane").isNull())
             continue;
         w->setAttribute(Qt::WA_StyledBackground, true);
@@ -1475,83 +537,9 @@ void TFTPMainForm::ServerFileListEnter()
     MarkActivePane(false);
 }
 
-QString TFTPMainForm::LocalFolder() const { return m_localFiles->rootPath(); }
+QString TFTPMainForm::LocalFolder() const { return m_localPane->Folder(); }
 
-void TFTPMainForm::SetLocalFolder(const QString& path)
-{
-    QFileInfo fi(path);
-    if (!fi.isDir() || !fi.isReadable())
-        return;
-    const QString p = fi.absoluteFilePath();
-    // Nothing chosen in the folder left behind may stay selected: the folder
-    // just opened was selected in its parent, and a command on it would act
-    // on an item the user no longer sees.
-    m_localList->selectionModel()->clear();
-    const QModelIndex root = m_localFiles->setRootPath(p);
-    m_localList->setRootIndex(root);
-    m_localReport->setRootIndex(root);
-    m_localGridTimer->start();
-    m_localTree->setCurrentIndex(m_localDirs->index(p));
-    m_localTree->scrollTo(m_localDirs->index(p));
-    m_driveBox->setEditText(p);
-    UpdateLocalCommands();
-}
-
-// ---------------------------------------------------------------------------
-// Dialogs of the shell
-
-void TFTPMainForm::AddServerWizard()
-{
-    m_connWizardForm->Clear();
-    m_connWizardForm->SetGroups(m_siteManager->FolderCaptions());
-    m_connWizardForm->MailAddress = [this] { return MailAddress(); };
-    m_connWizardForm->OnNewGroup = [this](const QString& caption) {
-        m_siteManager->AppendFolder(caption);
-        m_connWizardForm->SetGroups(m_siteManager->FolderCaptions());
-    };
-    m_connWizardForm->OnFinish = [this](const TConnWizardValues& v) {
-        QStandardItemModel* model = m_siteManager->Model();
-        QStandardItem* group = nullptr;
-        for (int r = 0; r < model->rowCount() && !group && !v.Group.isEmpty(); ++r)
-            if (!TSiteManager::IsServer(model->item(r)) && model->item(r)->text() == v.Group)
-                group = model->item(r);
-        // Without a group the server goes beside the one selected in the
-        // tree (a file may list servers before any folder).
-        if (group)
-            m_siteManager->Select(group);
-        QStandardItem* at = m_siteManager->Selected();
-        if (!at) {
-            IPrompt::Instance().MessageBox("Have not selected group", ErrorCaption);
-            return false;
-        }
-        TServerInfo info;
-        info.Kind = 1;
-        info.Caption = v.Caption;
-        info.HostName = v.HostName;
-        info.UserName = v.UserName;
-        info.Password = v.Password;
-        info.Port = "21";
-        info.Passive = true; // what servers behind today's routers and firewalls need
-        info.MultiThreaded = true;
-        m_siteManager->AppendServerAt(at, info);
-        return true;
-    };
-    IPrompt::Instance().ExecModal(*m_connWizardForm);
-}
-
-void TFTPMainForm::OptionsActionExecute() { IPrompt::Instance().ExecModal(*m_optionForm); }
-
-void TFTPMainForm::CustomizeActionExecute()
-{
-    if (!m_customizeForm)
-        m_customizeForm = new TCustomizeToolbarForm(ToolBars(), Actions(), this);
-    m_customizeForm->show();
-    m_customizeForm->raise();
-}
-
-void TFTPMainForm::TipsOfDayActionExecute() { IPrompt::Instance().ExecModal(*m_tipsForm); }
-
-void TFTPMainForm::AboutActionExecute() { IPrompt::Instance().ExecModal(*m_aboutForm); }
+void TFTPMainForm::SetLocalFolder(const QString& path) { m_localPane->SetFolder(path); }
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -1565,77 +553,6 @@ void TFTPMainForm::LogStartupStep(const QString& text)
 void TFTPMainForm::LoadQuotes() { m_customCommands->LoadMyCommands(Platform::ProgramFile("Quote.dat")); }
 
 QStringList TFTPMainForm::QuoteCaptions() const { return m_customCommands->Commands(); }
-
-void TFTPMainForm::LoadWindowSettings()
-{
-    TSettings s;
-    resize(1500, height());
-    const int defLeft[] = {11, 319, 11, 11, 239};
-    const int defTop[] = {2, 2, 34, 64, 64};
-    const bool defVisible[] = {true, true, true, false, false};
-    const QList<QToolBar*> bars = ToolBars();
-    for (int i = 0; i < 5; ++i) {
-        const QString n = QString::number(i + 1);
-        bars[i]->setVisible(s.ReadBool("TB" + n + "Visible", defVisible[i]));
-        bars[i]->setProperty("tbLeft", s.ReadInteger("TB" + n + "Left", defLeft[i]));
-        bars[i]->setProperty("tbTop", s.ReadInteger("TB" + n + "Top", defTop[i]));
-    }
-    LoadToolbarLayout();
-    const QSize defaults = DefaultWindowSize();
-    resize(s.ReadInteger("Width", defaults.width()), s.ReadInteger("Heigth", defaults.height()));
-    move(s.ReadInteger("Left", 10), s.ReadInteger("Top", 10));
-    setWindowState(Qt::WindowNoState);
-    if (s.ReadInteger("WinState", 0) == 2)
-        setWindowState(Qt::WindowMaximized);
-    if (s.ReadBool("Minimized", false))
-        setWindowState(windowState() | Qt::WindowMinimized);
-}
-
-double TFTPMainForm::FontScale() const { return qMax(1.0, fontMetrics().height() / 13.0); }
-
-// The first-start size, 625 x 440, was made for a 13-pixel font: it grows
-// with the font in use, and is never narrower than the menu bar or a row of
-// toolbars, nor wider than the screen.
-QSize TFTPMainForm::DefaultWindowSize() const
-{
-    int width = qRound(625 * FontScale());
-    width = qMax(width, menuBar()->sizeHint().width() + 16);
-    const int firstRow =
-        m_toolBars.value("FileToolBar")->sizeHint().width() + m_toolBars.value("ScheduleToolBar")->sizeHint().width();
-    width = qMax(width, qMax(firstRow, m_toolBars.value("FTPCommandToolBar")->sizeHint().width()) + 16);
-    if (const QScreen* screen = QApplication::primaryScreen())
-        width = qMin(width, screen->availableGeometry().width() - 48); // room for the frame and its place
-    return QSize(width, qRound(440 * FontScale()));
-}
-
-void TFTPMainForm::LoadToolbarLayout()
-{
-    QFile f(Platform::ProgramFile("ftpsettings.dat"));
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QDataStream in(&f);
-    QByteArray state;
-    QByteArray layout;
-    in >> state >> layout;
-    if (in.status() != QDataStream::Ok)
-        return;
-    TCustomizeToolbarForm::RestoreLayout(ToolBars(), Actions(), layout);
-    restoreState(state);
-}
-
-void TFTPMainForm::SaveToolbarLayout()
-{
-    QByteArray blob;
-    {
-        QDataStream out(&blob, QIODevice::WriteOnly);
-        out << saveState() << TCustomizeToolbarForm::SaveLayout(ToolBars());
-    }
-    QSaveFile f(Platform::ProgramFile("ftpsettings.dat"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(blob);
-        f.commit();
-    }
-}
 
 QStringList TFTPMainForm::DroppedLocalPaths(const QMimeData* data)
 {
@@ -1670,14 +587,11 @@ bool TFTPMainForm::DropOnLocalList(const QMimeData* data)
 
 bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
 {
-    const bool remoteViewport = watched == m_serverReport->viewport() || watched == m_serverIcons->viewport();
-    if (e->type() == QEvent::FocusIn) {
-        if (watched == m_localList || watched == m_localReport)
-            MarkActivePane(true);
-        else if (watched == m_serverReport || watched == m_serverIcons)
-            ServerFileListEnter();
-    }
-    const bool localViewport = watched == m_localList->viewport() || watched == m_localReport->viewport();
+    const auto isViewport = [watched](const QList<QAbstractItemView*>& views) {
+        return std::any_of(views.begin(), views.end(), [watched](QAbstractItemView* v) { return watched == v->viewport(); });
+    };
+    const bool remoteViewport = isViewport(m_remotePane->Views());
+    const bool localViewport = !remoteViewport && isViewport(m_localPane->Views());
     if ((remoteViewport || localViewport)
         && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
         auto* de = static_cast<QDropEvent*>(e);
@@ -1712,15 +626,6 @@ bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
         }
         return true;
     }
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        // Enter opens the selected row in every view style of the remote list.
-        if (enter && (watched == m_serverReport || watched == m_serverIcons)) {
-            ServerFileListDblClick();
-            return true;
-        }
-    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -1736,7 +641,7 @@ void TFTPMainForm::showEvent(QShowEvent* e)
 void TFTPMainForm::FirstShow()
 {
     LogStartupStep("Load binary and asci list");
-    m_optionForm->LoadLists();
+    m_options.LoadLists();
     ShowStateText(TRemoteSession::StateText(m_ftp->State()));
     LogStartupStep("Load param");
     m_siteManager->LoadServers(Platform::ProgramFile("Servers.dat"));
@@ -1748,7 +653,7 @@ void TFTPMainForm::FirstShow()
     if (!m_arguments.isEmpty()) {
         const QString first = m_arguments.first();
         if (first.contains('/') || first.contains('\\') || first.contains(':')) {
-            SetFieldText(m_easyForm, "URLEdit", first);
+            m_easyForm->SetUrl(first);
             easyConnect = true;
         }
     }
@@ -1785,124 +690,8 @@ void TFTPMainForm::ScheduleTimerTimer()
     m_shedulerForm->ScheduleTimerTimer();
 }
 
-void TFTPMainForm::LoadSettings()
-{
-    TSettings s;
-    const int leftWidth = s.ReadInteger("LeftPanelWidth", qRound(300 * FontScale()));
-    const int topHeight = s.ReadInteger("TopPanelHeight", qRound(145 * FontScale()));
-    m_paneSplitter->setSizes({leftWidth, qMax(100, width() - leftWidth)});
-    m_mainSplitter->setSizes({topHeight, qMax(100, height() - topHeight)});
-    m_fileViewStyle = s.ReadInteger("FileViewStyle", 2);
-    SetViewStyle(s.ReadInteger("ServerViewStyle", 2));
-    m_shedulerForm->LoadSettings();
-    const QPoint dropDefault = m_captionDlg->DefaultPosition();
-    m_captionDlg->move(s.ReadInteger("CaptionDlg.Left", dropDefault.x()),
-                       s.ReadInteger("CaptionDlg.Top", dropDefault.y()));
-    m_fileViewStyle = qBound(0, s.ReadInteger("FileViewStyle", 2), 3);
-    LogStartupStep("Set directory");
-    SetLocalFolder(s.ReadString("FilePath", QDir::homePath()));
-    LogStartupStep("Set directory OK");
-    SetFieldText(m_optionForm, "MailEdit", s.ReadString("Mail", DefaultMail));
-    SetFieldText(m_optionForm, "ProxyEdit", s.ReadString("Proxy", QString()));
-    SetFieldChecked(m_optionForm, "AutoRunCB", s.ReadBool("Autorun", false));
-    SetFieldChecked(m_optionForm, "PreviewFilesCB", s.ReadBool("PreviewFiles", true));
-    SetFieldChecked(m_optionForm, "TrayBarCB", s.ReadBool("TrayBar", false));
-    m_coolTrayIcon->SetMinimizeToTray(m_optionForm->TrayBar());
-    SetFieldChecked(m_optionForm, "MinimizedCB", s.ReadBool("Minimized", false));
-    m_optionForm->SetKeepTimes(s.ReadBool("KeepTimes", false));
-    ApplyKeepTimes();
-    SetFieldText(m_optionForm, "ConnectSound", s.ReadString("ConnectSound", "Connect.wav"));
-    SetFieldText(m_optionForm, "DisconnectSound", s.ReadString("DisconnectSound", "disconnect.wav"));
-    SetFieldText(m_optionForm, "TransferSound", s.ReadString("TransferSound", "Transfer.wav"));
-    TDblClickChoice& dbl = TDblClickChoice::Shared();
-    dbl.AlwaysDo = s.ReadBool("Alwas", false);
-    dbl.Run = s.ReadBool("AlwasRun", false);
-    dbl.Upload = s.ReadBool("AlwasUpload", true);
-    m_statusForm->LoadSettings(s);
-    LogStartupStep("Bookmarks");
-    for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("bookmarks.dat")))
-        TLocalPaneOps::AppendBookmark(*m_bookmarkMenu, line);
-    LogStartupStep("Bookmarks ok");
-}
-
 // ---------------------------------------------------------------------------
 // Close
-
-void TFTPMainForm::SaveSettings()
-{
-    TSettings s;
-    const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    s.WriteInteger("WinState", state);
-    if (state == 0) {
-        s.WriteInteger("Width", width());
-        s.WriteInteger("Heigth", height());
-        s.WriteInteger("Left", x());
-        s.WriteInteger("Top", y());
-    }
-    const QList<QToolBar*> bars = ToolBars();
-    for (int i = 0; i < 5; ++i) {
-        const QString n = QString::number(i + 1);
-        s.WriteInteger("TB" + n + "Left", bars[i]->x());
-        s.WriteInteger("TB" + n + "Top", bars[i]->y());
-        s.WriteBool("TB" + n + "Visible", bars[i]->isVisible() || (!isVisible() && !bars[i]->isHidden()));
-    }
-    SaveToolbarLayout();
-    const QList<int> pane = m_paneSplitter->sizes();
-    const QList<int> top = m_mainSplitter->sizes();
-    if (!pane.isEmpty())
-        s.WriteInteger("LeftPanelWidth", pane.first());
-    if (!top.isEmpty())
-        s.WriteInteger("TopPanelHeight", top.first());
-    s.WriteInteger("FileViewStyle", m_fileViewStyle);
-    s.WriteInteger("ServerViewStyle", m_serverViewStyle);
-    m_shedulerForm->SaveSettings();
-    if (!m_captionDlg->isMinimized()) {
-        s.WriteInteger("CaptionDlg.Left", m_captionDlg->x());
-        s.WriteInteger("CaptionDlg.Top", m_captionDlg->y());
-    }
-    s.WriteString("FilePath", LocalFolder());
-    s.WriteString("Mail", FieldText(m_optionForm, "MailEdit"));
-    s.WriteString("Proxy", FieldText(m_optionForm, "ProxyEdit"));
-    const TDblClickChoice& dbl = TDblClickChoice::Shared();
-    s.WriteBool("Alwas", dbl.AlwaysDo);
-    s.WriteBool("AlwasRun", dbl.Run);
-    s.WriteBool("AlwasUpload", dbl.Upload);
-    const bool autorun = FieldChecked(m_optionForm, "AutoRunCB");
-    s.WriteBool("Autorun", autorun);
-    s.WriteBool("PreviewFiles", FieldChecked(m_optionForm, "PreviewFilesCB"));
-    s.WriteBool("TrayBar", FieldChecked(m_optionForm, "TrayBarCB"));
-    s.WriteBool("Minimized", FieldChecked(m_optionForm, "MinimizedCB"));
-    s.WriteBool("KeepTimes", m_optionForm->KeepTimes());
-    m_statusForm->SaveSettings(s);
-    s.WriteString("ConnectSound", FieldText(m_optionForm, "ConnectSound"));
-    s.WriteString("DisconnectSound", FieldText(m_optionForm, "DisconnectSound"));
-    s.WriteString("TransferSound", FieldText(m_optionForm, "TransferSound"));
-    s.Sync();
-    UpdateStartupShortcut(autorun);
-    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(*m_bookmarkMenu));
-}
-
-void TFTPMainForm::ApplyKeepTimes()
-{
-    TFtpOptions options = m_ftp->Options();
-    if (m_optionForm->KeepTimes())
-        options.Include(ftpKeepModTime);
-    else
-        options.Exclude(ftpKeepModTime);
-    m_ftp->SetOptions(options);
-}
-
-void TFTPMainForm::UpdateStartupShortcut(bool autorun)
-{
-    const QString link = Platform::AutostartFolder() + "/Ruz IVE Darezi.desktop";
-    if (QFile::exists(link))
-        QFile::remove(link);
-    if (autorun) {
-        QDir().mkpath(Platform::AutostartFolder());
-        Platform::CreateShortcut(QCoreApplication::applicationFilePath(),
-                                 Platform::AutostartFolder() + "/Ruz IVE Darezi");
-    }
-}
 
 void TFTPMainForm::CleanTempFolder()
 {
@@ -1940,67 +729,11 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
 }
 
 // ---------------------------------------------------------------------------
-// Transfer commands: upload, download, move to and from the server. The walks
-// themselves live in client/transfers (TTransferWalk).
+// The local pane's host (TLocalPaneOps) and the named commands.
 
-void TFTPMainForm::WireTransfers()
-{
-    m_walk = new TTransferWalk(*this, *m_session, this);
-    m_walk->ChooseTransferType = [this](const QString& fileName) { ChooseTransferType(fileName); };
-    m_walk->LocalFolder = [this] { return LocalFolder(); };
-    m_walk->SetLocalFolder = [this](const QString& path) { SetLocalFolder(path); };
-    m_walk->NameCase = [this] {
-        if (Action("NoCaseAction")->isChecked())
-            return ncNoCase;
-        return Action("UpperCaseAction1")->isChecked() ? ncUpperCase : ncLowerCase;
-    };
-    m_statusForm = new TStatusForm(*this, this);
-    m_statusForm->SetStopFlags(m_walk->Flags());
-    m_statusForm->OnStatusText = [this](const QString& t) { ShowStateText(t); };
-    m_walk->Progress = m_statusForm;
-    m_ftp->OnProgress = [this](TCustomFtpCli&, qint64 count, bool& abort) {
-        m_walk->EngineProgress(count, abort);
-    };
-    // Local pane commands.
-    m_localOps = new TLocalPaneOps(*this);
-    const std::pair<const char*, void (TLocalPaneOps::*)()> localCommands[] = {
-        {"acLocalOneLavelUp", &TLocalPaneOps::acLocalOneLavelUpExecute},
-        {"acMakeDirectory", &TLocalPaneOps::acMakeDirectoryExecute},
-        {"acLocalRename", &TLocalPaneOps::acLocalRenameExecute},
-        {"acLocalDeleteFile", &TLocalPaneOps::acLocalDeleteFileExecute},
-        {"acCopyToFolder", &TLocalPaneOps::acCopyToFolderExecute},
-        {"acMoveToFolder", &TLocalPaneOps::acMoveToFolderExecute},
-        {"acLocalEditFile", &TLocalPaneOps::acLocalEditFileExecute},
-        {"WinExplorerAction", &TLocalPaneOps::WindowsExplorer1Click},
-    };
-    for (const auto& [name, fn] : localCommands)
-        connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (m_localOps->*fn)(); });
-    m_localOps->ConnectBookmarkMenu(*m_bookmarkMenu);
-    WireLocalSelection();
-    connect(Action("UploadFilesAction"), &QAction::triggered, this, [this] { UploadFilesActionExecute(); });
-    connect(Action("DownloadAction"), &QAction::triggered, this, [this] { DownloadActionExecute(); });
-    connect(Action("acMoveUp"), &QAction::triggered, this, [this] { acMoveUpExecute(); });
-    connect(Action("acMoveDown"), &QAction::triggered, this, [this] { acMoveDownExecute(); });
-    m_session->OnDownloadFiles = [this] { DownloadActionExecute(); };
-}
+QStringList TFTPMainForm::SelectedLocalPaths() const { return m_localPane->SelectedPaths(); }
 
-QStringList TFTPMainForm::SelectedLocalPaths() const
-{
-    // Only items of the folder shown count, whatever else the selection
-    // model may still hold.
-    const QModelIndex root = m_localList->rootIndex();
-    QModelIndexList sel = m_localList->selectionModel()->selectedIndexes();
-    sel.erase(std::remove_if(sel.begin(), sel.end(),
-                             [&root](const QModelIndex& i) { return i.column() != 0 || i.parent() != root; }),
-              sel.end());
-    std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList paths;
-    for (const QModelIndex& i : sel)
-        paths << m_localFiles->filePath(i);
-    return paths;
-}
-
-void TFTPMainForm::ClearLocalSelection() { m_localList->selectionModel()->clear(); }
+void TFTPMainForm::ClearLocalSelection() { m_localPane->ClearSelection(); }
 
 void TFTPMainForm::UpdateLocalCommands()
 {
@@ -2013,390 +746,9 @@ void TFTPMainForm::UploadSelected() { UploadFilesActionExecute(); }
 void TFTPMainForm::LogLine(const QString& line) { Log(line); }
 QWidget* TFTPMainForm::MainWindow() const { return const_cast<TFTPMainForm*>(this); }
 
-void TFTPMainForm::UploadFilesActionExecute()
-{
-    const TLocalTransfer quiet(*this);
-    m_walk->UploadSelected(SelectedLocalPaths());
-}
-
-void TFTPMainForm::DownloadActionExecute()
-{
-    const TLocalTransfer quiet(*this);
-    m_walk->DownloadSelected(SelectedRemoteRows());
-}
-
-// The local copies are deleted only for items that went up completely; the
-// shell operation asks its own confirmation.
-void TFTPMainForm::acMoveUpExecute()
-{
-    const QStringList paths = SelectedLocalPaths();
-    {
-        const TLocalTransfer quiet(*this);
-        if (!m_walk->UploadSelected(paths))
-            return;
-    }
-    QStringList done;
-    const QList<bool>& ok = m_walk->ItemsDone();
-    // The walk reports folders first, then files, each in selection order.
-    QStringList order;
-    for (const QString& p : paths)
-        if (TTransferWalk::IsDirectory(p))
-            order << p;
-    for (const QString& p : paths)
-        if (!TTransferWalk::IsDirectory(p))
-            order << p;
-    for (int i = 0; i < order.size() && i < ok.size(); ++i)
-        if (ok[i])
-            done << order[i];
-    m_localList->clearSelection();
-    if (!done.isEmpty())
-        ShellFileOperation(foDelete, done);
-}
-
-// The remote entries that came down completely are selected again and go to
-// the delete command, with its question, filter, progress window and Cancel.
-void TFTPMainForm::acMoveDownExecute()
-{
-    {
-        const TLocalTransfer quiet(*this);
-        if (!m_walk->DownloadSelected(SelectedRemoteRows()))
-            return;
-    }
-    const QList<int> rows = m_walk->RowsCameDown();
-    if (rows.isEmpty())
-        return;
-    SelectRemoteRows(rows);
-    m_remoteOps->DelBtnClick();
-}
-
-// ---------------------------------------------------------------------------
-// Remote file operations (delete, rename, folders, case, permissions,
-// properties) and custom commands. The commands live in client/fileops.
-
-namespace {
-// Runs a command on the Delete key pressed in the widget it watches.
-class TDeleteKeyFilter : public QObject {
-public:
-    TDeleteKeyFilter(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete
-            && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
-            m_fn();
-            return true;
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    std::function<void()> m_fn;
-};
-} // namespace
-
-void TFTPMainForm::WireRemoteOps()
-{
-    m_remoteOps = new TRemoteFileOps(*this, *m_session, this);
-    m_remoteOps->NameCase = [this] {
-        if (Action("NoCaseAction")->isChecked())
-            return 0;
-        return Action("UpperCaseAction1")->isChecked() ? 1 : 2;
-    };
-    m_remoteOps->GetFileButtonClick = [this] { DownloadActionExecute(); };
-    // View and execute belong to their own commands; the properties window
-    // starts them through the actions.
-    m_remoteOps->ViewButtonClick = [this] { Action("ViewAction")->trigger(); };
-    m_remoteOps->ExecuteButtonClick = [this] { Action("ExecuteAction")->trigger(); };
-    m_remoteOps->OnHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(
-            QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
-    };
-    m_customCommands = new TCustomCommands(*this, *m_session, this);
-    m_customCommands->SetMenu(m_commandMenu);
-
-    const std::pair<const char*, std::function<void()>> commands[] = {
-        {"DelAction", [this] { m_remoteOps->DelBtnClick(); }},
-        {"RenameAction", [this] { m_remoteOps->RenameBtnClick(); }},
-        {"MkDirAction", [this] { m_remoteOps->MkDirButtonClick(); }},
-        {"UpperCaseAction", [this] { m_remoteOps->UPPERCASE2Click(); }},
-        {"LowerCaseAction", [this] { m_remoteOps->lowercase2Click(); }},
-        {"AsSentenceAction", [this] { m_remoteOps->Assentence1Click(); }},
-        {"AttrAction", [this] { m_remoteOps->AttrButtonClick(); }},
-        {"PropertiesAction", [this] { m_remoteOps->PropertiesButtonClick(); }},
-        {"CommandActionAction", [this] { m_customCommands->Sendcommand1Click(); }},
-        {"RemoteSystemAction", [this] { m_customCommands->Remotesystem1Click(); }},
-        {"AddMyCommandAction", [this] { m_customCommands->Add1Click(); }},
-        {"RemoveMyCommandAction", [this] { m_customCommands->Remove1Click(); }},
-    };
-    for (const auto& [name, fn] : commands)
-        connect(Action(name), &QAction::triggered, this, fn);
-
-    // The remote list's pop-up menu.
-    m_remotePopup = new QMenu(this);
-    m_remotePopup->setObjectName("abServer");
-    for (const char* n : {"DownloadAction", "acMoveDown", "-", "GetDirAction", "MkDirAction", "RenameAction",
-                          "DelAction", "-", "UpperCaseAction", "LowerCaseAction", "AsSentenceAction", "-",
-                          "ViewAction", "EditHTMLAction", "ExecuteAction", "-", "AttrAction", "PropertiesAction",
-                          "-"}) {
-        if (QString(n) == "-")
-            m_remotePopup->addSeparator();
-        else
-            m_remotePopup->addAction(Action(n));
-    }
-    m_remotePopup->addMenu(m_commandMenu);
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_serverReport),
-                                 static_cast<QAbstractItemView*>(m_serverIcons)}) {
-        v->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(v, &QWidget::customContextMenuRequested, this,
-                [this, v](const QPoint& p) { m_remotePopup->popup(v->viewport()->mapToGlobal(p)); });
-        // The Delete key in the remote list deletes the selection.
-        v->installEventFilter(new TDeleteKeyFilter(v, [this] {
-            if (m_ftp->Connected())
-                m_remoteOps->DelBtnClick();
-        }));
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Find files, directory information, compare folders, print files list,
-// copy URL, select all and invert selection on both sides.
-
-void TFTPMainForm::WireFind()
-{
-    auto openHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(
-            QUrl(s.ReadString("SiteAddress", DefaultSite) + QString("products.php?helpid=%1&product=8").arg(page)));
-    };
-    m_findFileForm = new TFindFileForm(*this, *m_session, this);
-    m_findFileForm->OnHelp = openHelp;
-    m_dirInfoForm = new TDirInfoForm(*this, *m_session, this);
-    m_dirInfoForm->OnHelp = openHelp;
-    const std::pair<const char*, void (TFTPMainForm::*)()> commands[] = {
-        {"FileFindAction", &TFTPMainForm::FindFilesButtonClick},
-        {"DirectoryInfoAction", &TFTPMainForm::DirInfoButtonClick},
-        {"CompareFoldersAction", &TFTPMainForm::Comparefolders1Click},
-        {"PrintFilesAction", &TFTPMainForm::Printfileslist1Click},
-        {"CopyURLAction", &TFTPMainForm::CopyURL1Click},
-        {"SelectAllServerAction", &TFTPMainForm::SelectAll1Click},
-        {"InvertSelectionServerAction", &TFTPMainForm::Invertselection1Click},
-        {"SelectAllLocalAction", &TFTPMainForm::Selectalllocalitems1Click},
-        {"InvertSelectionLocalAction", &TFTPMainForm::Invertselectiononlocalcomputer1Click},
-    };
-    for (const auto& [name, fn] : commands)
-        connect(Action(name), &QAction::triggered, this, [this, fn = fn] { (this->*fn)(); });
-}
-
-void TFTPMainForm::FindFilesButtonClick() { Prompt().ExecModal(*m_findFileForm); }
-
-void TFTPMainForm::DirInfoButtonClick()
-{
-    m_dirInfoForm->SetCurrentFolder(TRemoteFolderWalk::CurrentFolderTotals(*m_serverFiles));
-    Prompt().ExecModal(*m_dirInfoForm);
-}
-
-void TFTPMainForm::Comparefolders1Click()
-{
-    const QModelIndex root = m_localList->rootIndex();
-    QStringList local;
-    for (int r = 0; r < m_localFiles->rowCount(root); ++r)
-        local << QFileInfo(m_localFiles->filePath(m_localFiles->index(r, 0, root))).fileName();
-    QStringList remote;
-    for (int r = 0; r < m_serverFiles->RowCount(); ++r)
-        remote << m_serverFiles->Caption(r);
-    QList<int> localRows, remoteRows;
-    TListCommands::CompareNames(local, remote, localRows, remoteRows);
-    TListCommands::SelectRows(*m_localList->selectionModel(), *m_localFiles, root, localRows);
-    TListCommands::SelectRows(*m_serverReport->selectionModel(), *m_serverFiles, QModelIndex(), remoteRows);
-}
-
-void TFTPMainForm::Printfileslist1Click()
-{
-    if (!m_ftp->CheckReady())
-        return;
-    const QString file = Platform::ProgramFile("Rovevu.dat");
-    // An old listing must never be shown for this one.
-    QFile::remove(file);
-    m_ftp->SetDisplayFileFlag(false);
-    m_ftp->SetHostFileName(QString());
-    m_ftp->SetLocalFileName(file);
-    if (!m_session->CommandHelper(m_ftp->Dir()))
-        return;
-    QFile f(file);
-    QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    text.replace("\r\n", "\n");
-    const QString caption = m_ftp->HostDirName().isEmpty() ? QString("/") : m_ftp->HostDirName();
-    ShowTextInViewer(this, caption, text);
-}
-
-void TFTPMainForm::CopyURL1Click()
-{
-    const QList<int> rows = SelectedRemoteRows();
-    if (rows.size() != 1) {
-        Prompt().MessageBox("Select one file or directory", ErrorCaption, mbOk, miInformation);
-        return;
-    }
-    QApplication::clipboard()->setText(
-        TListCommands::UrlText(m_ftp->HostName(), m_session->PathText(), m_serverFiles->Caption(rows.first())));
-}
-
-void TFTPMainForm::SelectAll1Click() { m_serverReport->selectAll(); }
-
-void TFTPMainForm::Invertselection1Click()
-{
-    TListCommands::InvertRows(*m_serverReport->selectionModel(), *m_serverFiles, QModelIndex());
-}
-
-void TFTPMainForm::Selectalllocalitems1Click() { m_localList->selectAll(); }
-
-void TFTPMainForm::Invertselectiononlocalcomputer1Click()
-{
-    TListCommands::InvertRows(*m_localList->selectionModel(), *m_localFiles, m_localList->rootIndex());
-}
-
 void TFTPMainForm::RunCommand(const QString& actionName)
 {
-    if (QAction* a = Action(actionName))
+    if (QAction* a = m_actions.Find(actionName))
         a->trigger();
 }
 
-// ---------------------------------------------------------------------------
-// View, execute, edit and preview: the commands live in client/fileops
-// (TViewCommands, TPreviewPane); the window connects its actions and pages.
-
-void TFTPMainForm::WireViewers()
-{
-    m_viewCommands = std::make_unique<TViewCommands>(*this, *m_session, this);
-    connect(Action("ViewAction"), &QAction::triggered, this, [this] { m_viewCommands->ViewButtonClick(); });
-    connect(Action("ExecuteAction"), &QAction::triggered, this, [this] { m_viewCommands->ExecuteButtonClick(); });
-    connect(Action("EditHTMLAction"), &QAction::triggered, this,
-            [this] { m_viewCommands->EditHTMLActionExecute(); });
-
-    m_previewPage = m_pageControl->findChild<QWidget*>("PreviewPage");
-    if (!m_previewPage)
-        return;
-    auto* layout = new QVBoxLayout(m_previewPage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_previewPane = new TPreviewPane(m_previewPage);
-    layout->addWidget(m_previewPane);
-    // The Preview page coming forward shows the selected local item.
-    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] {
-        if (m_pageControl->currentWidget() == m_previewPage && !SelectedLocalPaths().isEmpty())
-            PreviewSelectedLocal();
-    });
-}
-
-// The local selection drives the enabling of the local and transfer
-// commands and, while the Preview page shows and "Auto preview local files"
-// is on, the preview. Wired again whenever the list gets a new model.
-void TFTPMainForm::WireLocalSelection()
-{
-    connect(m_localList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        UpdateLocalCommands();
-        if (m_previewPage && m_pageControl->currentWidget() == m_previewPage
-            && FieldChecked(m_optionForm, "PreviewFilesCB"))
-            PreviewSelectedLocal();
-    });
-}
-
-QFileSystemModel* TFTPMainForm::NewLocalFilesModel()
-{
-    auto* model = new QFileSystemModel(this);
-    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    model->setIconProvider(m_localIcons.get());
-    connect(model, &QAbstractItemModel::rowsInserted, m_localGridTimer, qOverload<>(&QTimer::start));
-    connect(model, &QFileSystemModel::directoryLoaded, m_localGridTimer, qOverload<>(&QTimer::start));
-    return model;
-}
-
-// While a transfer writes into (or reads from) the folder the local list
-// shows, the list does not follow the folder file by file: the file system
-// model would read the whole folder again after every new file, so each
-// file would cost more than the one before. The folder is read once at the
-// end instead.
-void TFTPMainForm::BeginLocalTransfer()
-{
-    if (m_localTransfers++ > 0)
-        return;
-    m_localFiles->setOption(QFileSystemModel::DontWatchForChanges, true);
-    // The status window and the status bar, whose texts change with every
-    // file and request, are painted ten times a second while the transfer
-    // runs, not after every request and bar step. The rest of the window
-    // changes little meanwhile and paints only what changed, as always.
-    for (QWidget* w : PaintedDuringTransfer())
-        w->setUpdatesEnabled(false);
-    m_paintTimer->start();
-}
-
-QList<QWidget*> TFTPMainForm::PaintedDuringTransfer() const
-{
-    return {statusBar(), m_statusForm};
-}
-
-void TFTPMainForm::PaintDuringTransfer()
-{
-    for (QWidget* w : PaintedDuringTransfer()) {
-        w->setUpdatesEnabled(true);
-        if (w->isVisible())
-            w->repaint();
-        w->setUpdatesEnabled(false);
-    }
-}
-
-void TFTPMainForm::EndLocalTransfer()
-{
-    if (--m_localTransfers > 0)
-        return;
-    m_paintTimer->stop();
-    for (QWidget* w : PaintedDuringTransfer())
-        w->setUpdatesEnabled(true);
-    // The model keeps what it read while it was not watching, and has no
-    // way to read a folder again: a fresh one takes its place.
-    const QString folder = LocalFolder();
-    QFileSystemModel* old = m_localFiles;
-    QItemSelectionModel* oldSelection = m_localList->selectionModel();
-    m_localFiles = NewLocalFilesModel();
-    m_localList->setModel(m_localFiles);
-    m_localReport->setModel(m_localFiles);
-    m_localReport->setSelectionModel(m_localList->selectionModel());
-    WireLocalSelection();
-    oldSelection->deleteLater();
-    old->deleteLater();
-    SetLocalFolder(folder);
-}
-
-void TFTPMainForm::PreviewSelectedLocal()
-{
-    const QStringList paths = SelectedLocalPaths();
-    if (paths.isEmpty()) {
-        m_previewPane->Preview(QString());
-        return;
-    }
-    const QModelIndex current = m_localList->currentIndex();
-    const bool currentSelected = current.isValid() && m_localList->selectionModel()->isSelected(current);
-    const QString path = currentSelected ? m_localFiles->filePath(current) : paths.first();
-    if (!QFileInfo(path).isDir())
-        m_previewPane->Preview(path);
-}
-
-void TFTPMainForm::ClearStopFlags() { m_walk->Flags() = {}; }
-
-// The flag stops a transfer at its next block; AbortTransfer also stops one
-// whose server has stopped sending.
-void TFTPMainForm::AbortCurrentTransfer()
-{
-    m_walk->Flags().StopCurrent = true;
-    m_ftp->AbortTransfer();
-}
-
-bool TFTPMainForm::BeginTransfers(qint64 totalBytes, qint64 files) { return m_walk->BeginTransfers(totalBytes, files); }
-bool TFTPMainForm::TransferFile(const TFileTransfer& transfer) { return m_walk->TransferFile(transfer); }
-bool TFTPMainForm::UploadFile(bool applyToAll, const QString& localPath)
-{
-    // A folder goes up as a folder tree (the drop window hands folders too).
-    if (TTransferWalk::IsDirectory(localPath))
-        return m_walk->UploadFolder(applyToAll, localPath);
-    return m_walk->UploadFile(applyToAll, localPath);
-}
-bool TFTPMainForm::TransfersStopped() const { return m_walk->Flags().StopAll; }
-void TFTPMainForm::EndTransfers() { m_walk->EndTransfers(); }

@@ -1,15 +1,19 @@
 #pragma once
 
-// The main window: menus and toolbars built from one action list, the page
-// control (servers, projects, messages, local folders, remote folders,
-// preview), the local pane, the remote list and the status bar. It owns the
-// engine instance RuzIveDarezi and the subsystems, and is the host they
-// reach the window through.
+// The main window: menus and toolbars built from one command table
+// (MainActions), the page control (servers, projects, messages, local
+// folders, remote folders, preview), the local pane (TLocalPane), the remote
+// pane (TRemotePane) and the status bar. It owns the engine instance
+// RuzIveDarezi and the subsystems, and is the host they reach the window
+// through. Its code is in Main*.cpp, one file per concern.
 
 #include "LocalPaneOps.h"
+#include "MainActions.h"
+#include "Options.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
 #include "TransferMode.h"
+#include "TransferWalk.h"
 #include "ViewCommands.h"
 
 #include <QMainWindow>
@@ -19,20 +23,19 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QFileSystemModel;
 class QLabel;
-class QListView;
 class QMenu;
 class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
-class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
 class QWidget;
 class TFtpClient;
+class TLocalPane;
+class TRemotePane;
+struct TServerInfo;
 class RemoteListModel;
 class ExtIconCache;
 class TShellExt;
@@ -55,7 +58,6 @@ class TCustomCommands;
 class TFindFileForm;
 class TDirInfoForm;
 class TPreviewPane;
-class TLocalIconProvider;
 class QAbstractItemView;
 
 class TFTPMainForm : public QMainWindow, public ISessionHost, public ILocalPaneHost {
@@ -83,7 +85,8 @@ public:
     TSiteManager& SiteManager() { return *m_siteManager; }
     TConnectForm& ConnectForm() { return *m_connectForm; }
     TEasyForm& EasyForm() { return *m_easyForm; }
-    TOptionForm& OptionForm() { return *m_optionForm; }
+    // The options of the options dialog, as values.
+    TOptions& Options() { return m_options; }
     TCaptionDlg& CaptionDlg() { return *m_captionDlg; }
     TCoolTrayIcon& CoolTrayIcon() { return *m_coolTrayIcon; }
     TShedulerForm& ShedulerForm() { return *m_shedulerForm; }
@@ -91,8 +94,11 @@ public:
     void ScheduleTimerTimer();
     // The scheduler's view of the site manager, the options and the two panes, and the Schedule commands.
     void WireScheduler();
-    QAction* Action(const QString& name) const { return m_actions.value(name); }
-    QList<QAction*> Actions() const { return m_actions.values(); }
+    // The commands by their typed handles, and by name for callers that
+    // know only the name (custom commands, the project pane).
+    const TMainActions& MainActions() const { return m_actions; }
+    QAction* Action(const QString& name) const { return m_actions.Find(name); }
+    QList<QAction*> Actions() const { return m_actions.All(); }
     QList<QToolBar*> ToolBars() const;
     TTransferMode& TransferMode() { return m_mode; }
     QStringList MessageLines() const;
@@ -143,7 +149,7 @@ public:
     QStringList BinaryList() const;
     QStringList AsciiList() const;
 
-    // Transfers: uploads and downloads of the selections (Main.cpp, "Transfer commands").
+    // Transfers: uploads and downloads of the selections (MainTransfers.cpp).
     TTransferWalk& TransferWalk() { return *m_walk; }
     // Full paths of the selected local items, in the list's order.
     QStringList SelectedLocalPaths() const override;
@@ -172,8 +178,19 @@ private:
     void WireTransfers();
     void WireRemoteOps();
     void WireViewers();
-    QAction* NewAction(const QString& name, const QString& caption, const QString& shortcut = QString(),
-                       const QString& hint = QString());
+    // Transfer type "Binary" or "ASCII": Auto off, the type sent at once.
+    void ChooseFixedType(bool binary);
+    // The name case of uploads, from the "Transfer type" menu.
+    TNameCase NameCase() const;
+    // The Schedule commands.
+    void ShowScheduler();
+    void ShowTaskExecution();
+    void ScheduleSelection(int action);
+    // The program's web site (a setting) and its help pages.
+    static void OpenSite(const QString& path);
+    static void OpenHelp(int page);
+    static void MailSupport();
+    static inline const QString ErrorCaption = "Error!";
     void FirstShow();
     void LoadWindowSettings();
     void LoadSettings();
@@ -182,10 +199,6 @@ private:
     void LoadToolbarLayout();
     void UpdateServerStatusBar();
     void UpdatePathBox();
-    void UpdateListGrid();
-    void UpdateLocalGrid();
-    void WireLocalSelection();
-    QFileSystemModel* NewLocalFilesModel();
     // Around a transfer command: the local list reads its folder once at the
     // end instead of after every file (nests).
     void BeginLocalTransfer();
@@ -199,13 +212,12 @@ private:
     QTimer* m_paintTimer = nullptr;
     void PaintDuringTransfer();
     QList<QWidget*> PaintedDuringTransfer() const;
-    QList<QAbstractItemView*> LocalViews() const;
     // Frames the pane that has the focus: the local one or the remote one.
     void MarkActivePane(bool local);
     // The remote list got the focus.
     void ServerFileListEnter();
     void RefreshTransferChecks();
-    void ApplyDialogTransferMode();
+    void ApplyDialogTransferMode(const TServerInfo& info);
     void LoadQuotes();
     QStringList QuoteCaptions() const;
     void UpdateStartupShortcut(bool autorun);
@@ -220,12 +232,12 @@ private:
     TRemoteSession* m_session = nullptr;
     TSiteManager* m_siteManager = nullptr;
     TTransferMode m_mode;
+    TOptions m_options;
     TTransferWalk* m_walk = nullptr;
 
-    QMap<QString, QAction*> m_actions;
+    TMainActions m_actions;
     QMap<QString, QToolBar*> m_toolBars;
     QMenu* m_commandMenu = nullptr;   // "My command"
-    QMenu* m_bookmarkMenu = nullptr;
 
     QWidget* m_topPanel = nullptr;
     QTabWidget* m_pageControl = nullptr;
@@ -237,25 +249,9 @@ private:
     QTimer* m_logTimer = nullptr;
     void FlushLog();
     QTreeView* m_serversTree = nullptr;
-    QTreeView* m_remoteDirExplorer = nullptr;
-    QTreeView* m_localTree = nullptr;
-    QFileSystemModel* m_localDirs = nullptr;
-    QFileSystemModel* m_localFiles = nullptr;
-    QComboBox* m_driveBox = nullptr;
-    QListView* m_localList = nullptr;
-    QTreeView* m_localReport = nullptr;
-    QStackedWidget* m_localFileList = nullptr;
-    QToolBar* m_localToolBar = nullptr;
-    QTimer* m_localGridTimer = nullptr;
-    std::unique_ptr<TLocalIconProvider> m_localIcons;
-    QWidget* m_leftPanel = nullptr;
-    QWidget* m_rightPanel = nullptr;
-    QStackedWidget* m_serverFileList = nullptr;
-    QTreeView* m_serverReport = nullptr;
-    QListView* m_serverIcons = nullptr;
-    QComboBox* m_pathComboBox = nullptr;
+    TLocalPane* m_localPane = nullptr;
+    TRemotePane* m_remotePane = nullptr;
     QLabel* m_statusPanels[3] = {};
-    QLabel* m_serverStatus[3] = {};
     int m_serverViewStyle = 2;
     int m_fileViewStyle = 2;
 
@@ -277,10 +273,7 @@ private:
     bool m_firstShown = false;
     bool m_closing = false;
     bool m_closedOnce = false;
-    bool m_updatingPathBox = false;
     bool m_clearingHint = false;
-    bool m_serverStatusStale = true;
-    qsizetype m_selectedRemoteCount = 0;
 
     // remote file operations, permissions, custom commands
     TRemoteFileOps* m_remoteOps = nullptr;

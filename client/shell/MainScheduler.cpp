@@ -4,6 +4,8 @@
 
 #include "Main.h"
 
+#include "RemotePane.h"
+
 #include "ConfirmDeleteForm.h"
 #include "Ftpcli.h"
 #include "OptionForm.h"
@@ -49,7 +51,7 @@ void TFTPMainForm::WireScheduler()
         }
         return groups;
     };
-    host.RemotePath = [this] { return m_ftp->Connected() ? m_pathComboBox->currentText() : QString(); };
+    host.RemotePath = [this] { return m_ftp->Connected() ? m_remotePane->PathBoxText() : QString(); };
     host.LocalFolder = [this] { return LocalFolder(); };
     host.RemoteNames = [this] {
         QStringList names;
@@ -68,35 +70,34 @@ void TFTPMainForm::WireScheduler()
         form.setWindowTitle(ownCaption);
         return yes;
     };
-    host.OpenHelp = [](int page) {
-        TSettings s;
-        Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", "https://www.rovevu.example/") +
-                               QString("products.php?helpid=%1&product=8").arg(page)));
-    };
+    host.OpenHelp = [](int page) { OpenHelp(page); };
+}
 
-    Action("FTPSchedulerAction")->setCheckable(true);
-    const auto remoteNames = [this] {
-        QStringList names;
-        for (int r : SelectedRemoteRows())
-            names << m_serverFiles->Caption(r);
-        return names;
-    };
-    const auto schedule = [this](int action, const QStringList& names) {
-        m_shedulerForm->ScheduleSelection(action, m_pathComboBox->currentText(), LocalFolder(), names);
-    };
-    connect(Action("ScheduleDownloadAction"), &QAction::triggered, this,
-            [=] { schedule(taDownload, remoteNames()); });
-    connect(Action("ScheduleDeleteAction"), &QAction::triggered, this, [=] { schedule(taDelete, remoteNames()); });
-    connect(Action("acScheduleRename"), &QAction::triggered, this, [=] { schedule(taRename, remoteNames()); });
-    connect(Action("ScheduleUploadAction"), &QAction::triggered, this, [=, this] {
-        QStringList names;
+void TFTPMainForm::ShowScheduler()
+{
+    m_shedulerForm->show();
+    m_shedulerForm->raise();
+    m_shedulerForm->activateWindow();
+}
+
+void TFTPMainForm::ShowTaskExecution()
+{
+    TTaskExecutionForm& f = m_shedulerForm->ExecutionForm();
+    f.showNormal();
+    f.raise();
+}
+
+// A task made of the selection: remote names for downloads, deletions and
+// renames, local names for uploads.
+void TFTPMainForm::ScheduleSelection(int action)
+{
+    QStringList names;
+    if (action == taUpload) {
         for (const QString& p : SelectedLocalPaths())
             names << QFileInfo(p).fileName();
-        schedule(taUpload, names);
-    });
-    connect(Action("TastExecutionStatusAction"), &QAction::triggered, this, [this] {
-        TTaskExecutionForm& f = m_shedulerForm->ExecutionForm();
-        f.showNormal();
-        f.raise();
-    });
+    } else {
+        for (int r : SelectedRemoteRows())
+            names << m_serverFiles->Caption(r);
+    }
+    m_shedulerForm->ScheduleSelection(action, m_remotePane->PathBoxText(), LocalFolder(), names);
 }

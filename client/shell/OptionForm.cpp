@@ -1,11 +1,10 @@
 #include "OptionForm.h"
 
 #include "Centre.h"
-#include "DblClickChoice.h"
 #include "DialogPieces.h"
+#include "Options.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
-#include "TextFile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -21,9 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const BinaryFile = "Binare.lst";
-const char* const AsciiFile = "ascii.lst";
-
 QCheckBox* MakeCheck(const QString& text, const char* name, QWidget* parent)
 {
     auto* check = new QCheckBox(text, parent);
@@ -57,7 +53,7 @@ QStringList Items(const QListWidget& list)
 }
 } // namespace
 
-TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent)
+TOptionForm::TOptionForm(TOptions& options, QWidget* parent) : QDialog(parent), m_options(options)
 {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(QStringLiteral("FTP Client option"));
@@ -186,18 +182,56 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent)
 
 void TOptionForm::FormShow()
 {
-    const TDblClickChoice& choice = TDblClickChoice::Shared();
+    ShowOptions();
+    CentreOver(*this, parentWidget());
+    m_pages->setCurrentIndex(0);
+    m_mail->setFocus();
+}
+
+void TOptionForm::ShowOptions()
+{
+    const TOptions& o = m_options;
+    m_mail->setText(o.Mail);
+    m_proxy->setText(o.Proxy);
+    m_autoRun->setChecked(o.AutoRun);
+    m_previewFiles->setChecked(o.PreviewFiles);
+    m_trayBar->setChecked(o.TrayBar);
+    m_minimized->setChecked(o.Minimized);
+    m_keepTimes->setChecked(o.KeepTimes);
+    m_connectSound->setText(o.ConnectSound);
+    m_disconnectSound->setText(o.DisconnectSound);
+    m_transferSound->setText(o.TransferSound);
     m_copyingChoice = true;
-    m_alwaysDo->setChecked(choice.AlwaysDo);
-    if (choice.Run && !choice.Upload)
+    m_alwaysDo->setChecked(o.DblClick.AlwaysDo);
+    if (o.DblClick.Run && !o.DblClick.Upload)
         m_execute->setChecked(true);
     else
         m_upload->setChecked(true);
     m_copyingChoice = false;
+    ShowLists();
+}
 
-    CentreOver(*this, parentWidget());
-    m_pages->setCurrentIndex(0);
-    m_mail->setFocus();
+void TOptionForm::ShowLists()
+{
+    m_binary->clear();
+    m_binary->addItems(m_options.BinaryList);
+    m_ascii->clear();
+    m_ascii->addItems(m_options.AsciiList);
+}
+
+void TOptionForm::StoreFields()
+{
+    TOptions& o = m_options;
+    o.Mail = m_mail->text();
+    o.Proxy = m_proxy->text();
+    o.AutoRun = m_autoRun->isChecked();
+    o.PreviewFiles = m_previewFiles->isChecked();
+    o.TrayBar = m_trayBar->isChecked();
+    o.Minimized = m_minimized->isChecked();
+    o.KeepTimes = m_keepTimes->isChecked();
+    o.ConnectSound = m_connectSound->text();
+    o.DisconnectSound = m_disconnectSound->text();
+    o.TransferSound = m_transferSound->text();
 }
 
 void TOptionForm::showEvent(QShowEvent* e)
@@ -210,19 +244,10 @@ void TOptionForm::StoreDblClickChoice()
 {
     if (m_copyingChoice)
         return;
-    TDblClickChoice& choice = TDblClickChoice::Shared();
+    TDblClickChoice& choice = m_options.DblClick;
     choice.AlwaysDo = m_alwaysDo->isChecked();
     choice.Upload = m_upload->isChecked();
     choice.Run = m_execute->isChecked();
-}
-
-QString TOptionForm::NormaliseExtension(const QString& text)
-{
-    QString ext = text.startsWith(QLatin1Char('.')) ? text : QLatin1Char('.') + text;
-    for (QChar& c : ext)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return ext;
 }
 
 void TOptionForm::AddExtension(QListWidget& list, const QString& prompt)
@@ -230,7 +255,7 @@ void TOptionForm::AddExtension(QListWidget& list, const QString& prompt)
     QString text = QStringLiteral(".");
     if (!IPrompt::Instance().InputBox(QStringLiteral("Enter extension"), prompt, text))
         return;
-    list.addItem(NormaliseExtension(text));
+    list.addItem(TOptions::NormaliseExtension(text));
     list.setCurrentRow(list.count() - 1);
     list.scrollToBottom();
 }
@@ -273,80 +298,28 @@ void TOptionForm::ConnectSoundButtonClick() { ChooseSound(*m_connectSound); }
 void TOptionForm::DisconnectSoundButtonClick() { ChooseSound(*m_disconnectSound); }
 void TOptionForm::TransferSoundButtonClick() { ChooseSound(*m_transferSound); }
 
-void TOptionForm::LoadLists()
-{
-    SetBinaryList(TextFile::ReadLines(Platform::ProgramFile(QString::fromLatin1(BinaryFile))));
-    SetAsciiList(TextFile::ReadLines(Platform::ProgramFile(QString::fromLatin1(AsciiFile))));
-}
-
-bool TOptionForm::SaveLists()
-{
-    bool ok = true;
-    const struct {
-        const char* file;
-        QStringList lines;
-    } lists[] = {{BinaryFile, BinaryList()}, {AsciiFile, AsciiList()}};
-    for (const auto& l : lists) {
-        const QString path = Platform::ProgramFile(QString::fromLatin1(l.file));
-        if (!TextFile::WriteLines(path, l.lines)) {
-            ok = false;
-            IPrompt::Instance().MessageBox(QStringLiteral("Can't write the file ") + path, QStringLiteral("Error!"),
-                                           mbOk, miError);
-        }
-    }
-    return ok;
-}
-
 void TOptionForm::accept()
 {
+    m_options.BinaryList = Items(*m_binary);
+    m_options.AsciiList = Items(*m_ascii);
     // The lists in memory stay in force for this run even when writing fails.
-    SaveLists();
+    for (const QString& path : m_options.SaveLists())
+        IPrompt::Instance().MessageBox(QStringLiteral("Can't write the file ") + path, QStringLiteral("Error!"), mbOk,
+                                       miError);
     QDialog::accept();
 }
 
 void TOptionForm::reject()
 {
-    LoadLists();
+    m_options.LoadLists();
+    ShowLists();
     QDialog::reject();
 }
 
 void TOptionForm::done(int r)
 {
+    StoreFields();
     QDialog::done(r);
     if (OnClosed)
         OnClosed();
-}
-
-QString TOptionForm::Mail() const { return m_mail->text(); }
-void TOptionForm::SetMail(const QString& v) { m_mail->setText(v); }
-QString TOptionForm::Proxy() const { return m_proxy->text(); }
-void TOptionForm::SetProxy(const QString& v) { m_proxy->setText(v); }
-bool TOptionForm::AutoRun() const { return m_autoRun->isChecked(); }
-void TOptionForm::SetAutoRun(bool v) { m_autoRun->setChecked(v); }
-bool TOptionForm::PreviewFiles() const { return m_previewFiles->isChecked(); }
-void TOptionForm::SetPreviewFiles(bool v) { m_previewFiles->setChecked(v); }
-bool TOptionForm::TrayBar() const { return m_trayBar->isChecked(); }
-void TOptionForm::SetTrayBar(bool v) { m_trayBar->setChecked(v); }
-bool TOptionForm::Minimized() const { return m_minimized->isChecked(); }
-void TOptionForm::SetMinimized(bool v) { m_minimized->setChecked(v); }
-bool TOptionForm::KeepTimes() const { return m_keepTimes->isChecked(); }
-void TOptionForm::SetKeepTimes(bool v) { m_keepTimes->setChecked(v); }
-QString TOptionForm::ConnectSound() const { return m_connectSound->text(); }
-void TOptionForm::SetConnectSound(const QString& v) { m_connectSound->setText(v); }
-QString TOptionForm::DisconnectSound() const { return m_disconnectSound->text(); }
-void TOptionForm::SetDisconnectSound(const QString& v) { m_disconnectSound->setText(v); }
-QString TOptionForm::TransferSound() const { return m_transferSound->text(); }
-void TOptionForm::SetTransferSound(const QString& v) { m_transferSound->setText(v); }
-
-QStringList TOptionForm::BinaryList() const { return Items(*m_binary); }
-void TOptionForm::SetBinaryList(const QStringList& v)
-{
-    m_binary->clear();
-    m_binary->addItems(v);
-}
-QStringList TOptionForm::AsciiList() const { return Items(*m_ascii); }
-void TOptionForm::SetAsciiList(const QStringList& v)
-{
-    m_ascii->clear();
-    m_ascii->addItems(v);
 }

@@ -11,55 +11,25 @@ class QListWidget;
 class QRadioButton;
 class QTabWidget;
 
-// "FTP Client option": e-mail address and proxy, start-up choices, the two
-// extension lists that decide binary or ASCII transfers in Auto mode, the
-// local double-click choice and the sound files.
+struct TOptions;
+
+// "FTP Client option": edits the options value it is given (e-mail address
+// and proxy, start-up choices, the two extension lists that decide binary or
+// ASCII transfers in Auto mode, the local double-click choice and the sound
+// files).
 //
-// The controls are the settings themselves: "Cancel" restores only the two
-// extension lists (from Binare.lst and ascii.lst); every other field keeps
-// what was typed. "OK" writes both lists. Escape and closing the window act
-// as "Cancel".
+// Showing the dialog fills its controls from the options. The controls are
+// the settings themselves: closing by either button keeps every field but
+// the two lists in the options; "OK" also takes the lists and writes
+// Binare.lst and ascii.lst, "Cancel" reads both lists back from the files.
+// The "Explorer" controls change the double-click choice at once. Escape and
+// closing the window act as "Cancel".
 class TOptionForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptionForm(QWidget* parent = nullptr);
+    explicit TOptionForm(TOptions& options, QWidget* parent = nullptr);
 
-    QString Mail() const;
-    void SetMail(const QString& v);
-    QString Proxy() const;
-    void SetProxy(const QString& v);
-    bool AutoRun() const;
-    void SetAutoRun(bool v);
-    bool PreviewFiles() const;
-    void SetPreviewFiles(bool v);
-    bool TrayBar() const;
-    void SetTrayBar(bool v);
-    bool Minimized() const;
-    void SetMinimized(bool v);
-    // Transfers keep the files' modification times (off by default).
-    bool KeepTimes() const;
-    void SetKeepTimes(bool v);
-    QString ConnectSound() const;
-    void SetConnectSound(const QString& v);
-    QString DisconnectSound() const;
-    void SetDisconnectSound(const QString& v);
-    QString TransferSound() const;
-    void SetTransferSound(const QString& v);
-
-    QStringList BinaryList() const;
-    void SetBinaryList(const QStringList& v);
-    QStringList AsciiList() const;
-    void SetAsciiList(const QStringList& v);
-
-    // Reads Binare.lst and ascii.lst from the program's folder; a missing
-    // file is an empty list.
-    void LoadLists();
-    // Writes both lists; false when a file could not be written.
-    bool SaveLists();
-
-    // A typed extension as stored: a "." in front when missing, letters a-z
-    // in upper case ("htm" gives ".HTM", "." stays ".").
-    static QString NormaliseExtension(const QString& text);
+    TOptions& Options() const { return m_options; }
 
     // Called after the dialog has closed by either button (the main window
     // hands "Minimize to the TrayBar" to the tray icon).
@@ -74,11 +44,11 @@ public:
     void ConnectSoundButtonClick();
     void DisconnectSoundButtonClick();
     void TransferSoundButtonClick();
-    // Stores the three "Explorer" controls into the shared double-click choice.
+    // Stores the three "Explorer" controls into the double-click choice.
     void StoreDblClickChoice();
 
-    void accept() override; // "OK": writes the lists, then closes
-    void reject() override; // "Cancel": reloads the lists, then closes
+    void accept() override; // "OK": takes and writes the lists, then closes
+    void reject() override; // "Cancel": reads the lists back, then closes
     void done(int r) override;
 
 protected:
@@ -88,7 +58,12 @@ private:
     void AddExtension(QListWidget& list, const QString& prompt);
     static void DeleteSelected(QListWidget& list);
     void ChooseSound(QLineEdit& field);
+    // The controls from the options, and the fields but the lists back.
+    void ShowOptions();
+    void ShowLists();
+    void StoreFields();
 
+    TOptions& m_options;
     QTabWidget* m_pages;
     QLineEdit* m_mail;
     QLineEdit* m_proxy;

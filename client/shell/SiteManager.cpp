@@ -1,7 +1,6 @@
 #include "SiteManager.h"
 
 #include "ConnectForm.h"
-#include "FormFields.h"
 #include "Prompt.h"
 
 #include <QAbstractButton>
@@ -144,36 +143,34 @@ QStandardItem* TSiteManager::FindServer(const QString& folder, const QString& se
 
 void TSiteManager::ShowServerInDialog(const TServerInfo& info)
 {
-    QObject& f = m_connectForm;
-    SetFieldText(&f, "EditCaption", info.Caption);
-    SetFieldText(&f, "HostEdit", info.HostName);
-    SetFieldText(&f, "NameEdit", info.UserName);
-    SetFieldText(&f, "PassEdit", info.Password);
-    SetFieldText(&f, "RemoteDirEdit", info.RemoteDir);
-    SetFieldText(&f, "PortEdit", info.Port);
-    SetFieldChecked(&f, info.NameCase == 0 ? "NoCaseButton" : info.NameCase == 1 ? "UpperCaseButton" : "LowerCaseButton",
-               true);
-    SetFieldChecked(&f, info.TransferType == 0 ? "AutoButton" : info.TransferType == 1 ? "BinaryButton" : "ASCIIButton",
-               true);
-    SetFieldChecked(&f, "PassiveCheckBox", info.Passive);
-    SetFieldChecked(&f, "MultiThread", info.MultiThreaded);
+    TConnectForm& f = m_connectForm;
+    f.SetCaption(info.Caption);
+    f.SetHostName(info.HostName);
+    f.SetUserName(info.UserName);
+    f.SetPassword(info.Password);
+    f.SetRemoteDir(info.RemoteDir);
+    f.SetPort(info.Port);
+    f.SetNameCase(info.NameCase);
+    f.SetTransferType(info.TransferType);
+    f.SetPassive(info.Passive);
+    f.SetMultiThreaded(info.MultiThreaded);
 }
 
 TServerInfo TSiteManager::ReadServerFromDialog() const
 {
-    QObject& f = m_connectForm;
+    const TConnectForm& f = m_connectForm;
     TServerInfo info;
     info.Kind = 1;
-    info.Caption = FieldText(&f, "EditCaption");
-    info.HostName = FieldText(&f, "HostEdit");
-    info.UserName = FieldText(&f, "NameEdit");
-    info.Password = FieldText(&f, "PassEdit");
-    info.RemoteDir = FieldText(&f, "RemoteDirEdit");
-    info.Port = FieldText(&f, "PortEdit");
-    info.NameCase = FieldChecked(&f, "NoCaseButton") ? 0 : FieldChecked(&f, "UpperCaseButton") ? 1 : 2;
-    info.TransferType = FieldChecked(&f, "AutoButton") ? 0 : FieldChecked(&f, "BinaryButton") ? 1 : 2;
-    info.Passive = FieldChecked(&f, "PassiveCheckBox");
-    info.MultiThreaded = FieldChecked(&f, "MultiThread");
+    info.Caption = f.Caption();
+    info.HostName = f.HostName();
+    info.UserName = f.UserName();
+    info.Password = f.Password();
+    info.RemoteDir = f.RemoteDir();
+    info.Port = f.Port();
+    info.NameCase = f.NameCase();
+    info.TransferType = f.TransferType();
+    info.Passive = f.Passive();
+    info.MultiThreaded = f.MultiThreaded();
     return info;
 }
 
@@ -186,12 +183,9 @@ void TSiteManager::NewFolder()
 
 int TSiteManager::ExecConnectForm(const QString& okCaption)
 {
-    auto* ok = Field<QAbstractButton>(&m_connectForm, "OkButton");
-    if (ok)
-        ok->setText(okCaption);
+    m_connectForm.SetOkCaption(okCaption);
     const int r = IPrompt::Instance().ExecModal(m_connectForm);
-    if (ok)
-        ok->setText("Connect");
+    m_connectForm.SetOkCaption("Connect");
     return r;
 }
 

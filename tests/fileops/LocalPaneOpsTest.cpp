@@ -1,7 +1,7 @@
 #include "DblClickForm.h"
 #include "LocalPaneOps.h"
 
-#include "../../client/shell/DblClickChoice.h"
+#include "DblClickChoice.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "TestSupport.h"
@@ -83,12 +83,10 @@ protected:
         QDir().mkpath(Work);
         Host.Folder = Work;
         IPrompt::SetInstance(&Prompt);
-        TDblClickChoice::Shared() = TDblClickChoice();
     }
     void TearDown() override
     {
         IPrompt::SetInstance(nullptr);
-        TDblClickChoice::Shared() = TDblClickChoice();
     }
 
     QString W(const QString& rel) const { return Work + "/" + rel; }
@@ -394,7 +392,7 @@ TEST_F(LocalPaneOpsTest, DblClickFormShowsTheSharedChoice)
     EXPECT_EQ(form.findChild<QRadioButton*>("ExecuteRadioButton")->text(), "Run selected program");
     EXPECT_EQ(form.findChild<QCheckBox*>("AlwaysDo")->text(), "Always do selected");
 
-    TDblClickChoice::Shared() = {false, false, true};
+    Ops.DblClickChoice() = {false, false, true};
     Prompt.AnswerDialogWith([](QDialog& d) {
         EXPECT_TRUE(d.findChild<QRadioButton*>("ExecuteRadioButton")->isChecked());
         EXPECT_FALSE(d.findChild<QCheckBox*>("AlwaysDo")->isChecked());
@@ -448,7 +446,7 @@ TEST_F(LocalPaneOpsTest, DoubleClickFlow)
         Host.Uploads = 0;
         Host.Selected = c.Selected;
         Host.IsConnected = c.Connected;
-        TDblClickChoice::Shared() = c.Before;
+        Ops.DblClickChoice() = c.Before;
         if (c.Dialog >= 0)
             Prompt.AnswerDialog(c.Dialog == 1, c.Fields);
         Ops.ListViewDblClick();
@@ -463,7 +461,7 @@ TEST_F(LocalPaneOpsTest, DoubleClickFlow)
         if (c.Opened) {
             EXPECT_EQ(recorder.Opened[0], QUrl::fromLocalFile(W("f.txt")));
         }
-        const TDblClickChoice& now = TDblClickChoice::Shared();
+        const TDblClickChoice& now = Ops.DblClickChoice();
         EXPECT_EQ(now.AlwaysDo, c.After.AlwaysDo);
         EXPECT_EQ(now.Upload, c.After.Upload);
         EXPECT_EQ(now.Run, c.After.Run);

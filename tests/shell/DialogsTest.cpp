@@ -6,7 +6,7 @@
 #include "ConnWizardForm.h"
 #include "ConnectForm.h"
 #include "CustomizeToolbarForm.h"
-#include "DblClickChoice.h"
+#include "Options.h"
 #include "EasyForm.h"
 #include "LoadingForm.h"
 #include "OptionForm.h"
@@ -441,11 +441,21 @@ protected:
     }
     void TearDown() override { SetUp(); }
     ScriptedPromptScope scope;
+    TOptions options;
 };
+
+QStringList Entries(TOptionForm& form, const char* list)
+{
+    QStringList out;
+    auto* w = Child<QListWidget>(form, list);
+    for (int i = 0; i < w->count(); ++i)
+        out << w->item(i)->text();
+    return out;
+}
 
 TEST_F(OptionFormTest, AddNormalisesTheExtension)
 {
-    TOptionForm form;
+    TOptionForm form(options);
     struct Case {
         const char* typed;
         const char* stored;
@@ -458,9 +468,10 @@ TEST_F(OptionFormTest, AddNormalisesTheExtension)
         scope.prompt.AnswerInput(true, QString::fromUtf8(c.typed));
         Click(form, "BinaryAddButton");
         expected << QString::fromUtf8(c.stored);
+        EXPECT_EQ(TOptions::NormaliseExtension(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored));
     }
-    EXPECT_EQ(form.BinaryList(), expected);
-    EXPECT_TRUE(form.AsciiList().isEmpty());
+    EXPECT_EQ(Entries(form, "BinaryListBox"), expected);
+    EXPECT_TRUE(Entries(form, "ASCIIListBox").isEmpty());
     for (const TScriptedPrompt::TAsked& q : scope.prompt.Asked) {
         EXPECT_EQ(q.Caption, "Enter extension");
         EXPECT_EQ(q.Text, "These files will be sent as binary type.");
@@ -474,33 +485,40 @@ TEST_F(OptionFormTest, AddNormalisesTheExtension)
     Click(form, "ASCIIAddButton");
     Click(form, "ASCIIAddButton");
     Click(form, "ASCIIAddButton");
-    EXPECT_EQ(form.AsciiList(), (QStringList{".TXT", ".TXT"}));
+    EXPECT_EQ(Entries(form, "ASCIIListBox"), (QStringList{".TXT", ".TXT"}));
     ASSERT_EQ(scope.prompt.Asked.size(), 3);
     EXPECT_EQ(scope.prompt.Asked[0].Text, "These files will be sent as ASCII.");
     EXPECT_EQ(scope.prompt.Unanswered(), 0);
+    // Nothing reaches the options before "OK".
+    EXPECT_TRUE(options.BinaryList.isEmpty());
+    EXPECT_TRUE(options.AsciiList.isEmpty());
 }
 
 TEST_F(OptionFormTest, DeleteRemovesTheSelectedEntryOnly)
 {
-    TOptionForm form;
-    form.SetBinaryList({".EXE", ".ZIP", ".GZ"});
+    options.BinaryList = {".EXE", ".ZIP", ".GZ"};
+    TOptionForm form(options);
+    form.show();
     auto* list = Child<QListWidget>(form, "BinaryListBox");
     list->clearSelection();
     Click(form, "BinaryDeleteButton"); // nothing selected: nothing happens
-    EXPECT_EQ(form.BinaryList().size(), 3);
+    EXPECT_EQ(Entries(form, "BinaryListBox").size(), 3);
     list->setCurrentRow(1);
     Click(form, "BinaryDeleteButton");
-    EXPECT_EQ(form.BinaryList(), (QStringList{".EXE", ".GZ"}));
+    EXPECT_EQ(Entries(form, "BinaryListBox"), (QStringList{".EXE", ".GZ"}));
+    Click(form, "OkButton");
+    EXPECT_EQ(options.BinaryList, (QStringList{".EXE", ".GZ"}));
 }
 
 TEST_F(OptionFormTest, OkWritesTheListsWithCrLf)
 {
-    TOptionForm form;
+    TOptionForm form(options);
     int closed = 0;
     form.OnClosed = [&] { ++closed; };
-    form.LoadLists(); // no files yet: empty lists
-    EXPECT_TRUE(form.BinaryList().isEmpty());
+    options.LoadLists(); // no files yet: empty lists
+    EXPECT_TRUE(options.BinaryList.isEmpty());
     form.show();
+    EXPECT_TRUE(Entries(form, "BinaryListBox").isEmpty());
     scope.prompt.AnswerInput(true, "exe");
     scope.prompt.AnswerInput(true, "zip");
     scope.prompt.AnswerInput(true, "htm");
@@ -512,9 +530,12 @@ TEST_F(OptionFormTest, OkWritesTheListsWithCrLf)
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(ReadBytes(File("Binare.lst")), QByteArray(".EXE\r\n.ZIP\r\n"));
     EXPECT_EQ(ReadBytes(File("ascii.lst")), QByteArray(".HTM\r\n"));
+    EXPECT_EQ(options.BinaryList, (QStringList{".EXE", ".ZIP"}));
+    EXPECT_EQ(options.AsciiList, QStringList{".HTM"});
 
-    // Through the prompt seam, as the main window opens it.
-    form.SetAsciiList({".TXT"});
+    // Through the prompt seam, as the main window opens it: the dialog shows
+    // the options as they are now.
+    options.AsciiList = {".TXT"};
     scope.prompt.AnswerDialog(true);
     EXPECT_EQ(IPrompt::Instance().ExecModal(form), QDialog::Accepted);
     EXPECT_EQ(ReadBytes(File("ascii.lst")), QByteArray(".TXT\r\n"));
@@ -525,10 +546,10 @@ TEST_F(OptionFormTest, CancelRestoresTheListsButKeepsTheOtherFields)
 {
     TextFile::WriteLines(File("Binare.lst"), {".EXE", ".ZIP"});
     TextFile::WriteLines(File("ascii.lst"), {".TXT"});
-    TOptionForm form;
-    form.LoadLists();
-    EXPECT_EQ(form.BinaryList(), (QStringList{".EXE", ".ZIP"}));
-    EXPECT_EQ(form.AsciiList(), QStringList{".TXT"});
+    TOptionForm form(options);
+    options.LoadLists();
+    EXPECT_EQ(options.BinaryList, (QStringList{".EXE", ".ZIP"}));
+    EXPECT_EQ(options.AsciiList, QStringList{".TXT"});
     int closed = 0;
     form.OnClosed = [&] { ++closed; };
 
@@ -543,30 +564,83 @@ TEST_F(OptionFormTest, CancelRestoresTheListsButKeepsTheOtherFields)
     int n = 0;
     for (const Way& way : ways) {
         form.show();
-        form.SetProxy(QStringLiteral("proxy%1:8080").arg(n));
+        EXPECT_EQ(Entries(form, "BinaryListBox"), (QStringList{".EXE", ".ZIP"})) << way.name;
+        Child<QLineEdit>(form, "ProxyEdit")->setText(QStringLiteral("proxy%1:8080").arg(n));
         scope.prompt.AnswerInput(true, "iso");
         Click(form, "BinaryAddButton");
         Child<QListWidget>(form, "ASCIIListBox")->setCurrentRow(0);
         Click(form, "ASCIIDeleteButton");
-        EXPECT_EQ(form.BinaryList().size(), 3);
+        EXPECT_EQ(Entries(form, "BinaryListBox").size(), 3);
         way.cancel(form);
         EXPECT_FALSE(form.isVisible()) << way.name;
-        EXPECT_EQ(form.BinaryList(), (QStringList{".EXE", ".ZIP"})) << way.name;
-        EXPECT_EQ(form.AsciiList(), QStringList{".TXT"}) << way.name;
-        EXPECT_EQ(form.Proxy(), QStringLiteral("proxy%1:8080").arg(n)) << way.name;
+        EXPECT_EQ(options.BinaryList, (QStringList{".EXE", ".ZIP"})) << way.name;
+        EXPECT_EQ(options.AsciiList, QStringList{".TXT"}) << way.name;
+        EXPECT_EQ(Entries(form, "BinaryListBox"), (QStringList{".EXE", ".ZIP"})) << way.name;
+        EXPECT_EQ(options.Proxy, QStringLiteral("proxy%1:8080").arg(n)) << way.name;
         EXPECT_EQ(closed, ++n) << way.name;
     }
     // The files themselves were not touched.
     EXPECT_EQ(ReadBytes(File("Binare.lst")), QByteArray(".EXE\r\n.ZIP\r\n"));
 }
 
-TEST_F(OptionFormTest, ExplorerPageSharesTheDoubleClickChoice)
+TEST_F(OptionFormTest, ShowsAndKeepsEveryField)
 {
-    TDblClickChoice& shared = TDblClickChoice::Shared();
-    const TDblClickChoice saved = shared;
+    options.Mail = "me@example.org";
+    options.Proxy = "proxy:3128";
+    options.AutoRun = true;
+    options.PreviewFiles = false;
+    options.TrayBar = true;
+    options.Minimized = true;
+    options.ConnectSound = "/s/c.wav";
+    options.DisconnectSound = "/s/d.wav";
+    options.TransferSound = "/s/t.wav";
+    options.BinaryList = {".EXE"};
+    options.AsciiList = {".TXT"};
+    const TOptions before = options;
+    TOptionForm form(options);
+    form.show();
+    EXPECT_EQ(Child<QLineEdit>(form, "MailEdit")->text(), "me@example.org");
+    EXPECT_EQ(Child<QLineEdit>(form, "ProxyEdit")->text(), "proxy:3128");
+    EXPECT_TRUE(Child<QCheckBox>(form, "AutoRunCB")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(form, "PreviewFilesCB")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(form, "TrayBarCB")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(form, "MinimizedCB")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(form, "ConnectSound")->text(), "/s/c.wav");
+    EXPECT_EQ(Child<QLineEdit>(form, "DisconnectSound")->text(), "/s/d.wav");
+    EXPECT_EQ(Child<QLineEdit>(form, "TransferSound")->text(), "/s/t.wav");
+    EXPECT_EQ(Entries(form, "BinaryListBox"), QStringList{".EXE"});
+    Click(form, "OkButton");
+    EXPECT_TRUE(options == before) << "an untouched dialog changes nothing";
+
+    // Each control lands in its own field, by either button.
+    for (const char* button : {"OkButton", "CancelButton"}) {
+        SCOPED_TRACE(button);
+        form.show();
+        Child<QLineEdit>(form, "MailEdit")->setText(QString("you@example.org ") + button);
+        Child<QCheckBox>(form, "AutoRunCB")->setChecked(false);
+        Child<QCheckBox>(form, "PreviewFilesCB")->setChecked(true);
+        Child<QCheckBox>(form, "TrayBarCB")->setChecked(false);
+        Child<QCheckBox>(form, "MinimizedCB")->setChecked(false);
+        Child<QLineEdit>(form, "DisconnectSound")->setText(button);
+        Click(form, button);
+        EXPECT_EQ(options.Mail, QString("you@example.org ") + button);
+        EXPECT_EQ(options.Proxy, "proxy:3128");
+        EXPECT_FALSE(options.AutoRun);
+        EXPECT_TRUE(options.PreviewFiles);
+        EXPECT_FALSE(options.TrayBar);
+        EXPECT_FALSE(options.Minimized);
+        EXPECT_EQ(options.ConnectSound, "/s/c.wav");
+        EXPECT_EQ(options.DisconnectSound, button);
+        options = before;
+    }
+}
+
+TEST_F(OptionFormTest, ExplorerPageEditsTheDoubleClickChoice)
+{
+    TDblClickChoice& shared = options.DblClick;
     shared = TDblClickChoice{true, false, true};
 
-    TOptionForm form;
+    TOptionForm form(options);
     auto* upload = Child<QRadioButton>(form, "UploadRadioButton");
     auto* execute = Child<QRadioButton>(form, "ExecuteRadioButton");
     auto* always = Child<QCheckBox>(form, "AlwaysDo");
@@ -592,23 +666,26 @@ TEST_F(OptionFormTest, ExplorerPageSharesTheDoubleClickChoice)
     EXPECT_TRUE(always->isChecked());
     Click(form, "CancelButton");
     EXPECT_TRUE(shared.AlwaysDo && shared.Run) << "Cancel keeps the choice";
-    shared = saved;
 }
 
 TEST_F(OptionFormTest, SoundButtonPutsTheChosenPath)
 {
-    TOptionForm form;
-    form.SetConnectSound("Connect.wav");
+    options.ConnectSound = "Connect.wav";
+    options.TransferSound = "Transfer.wav";
+    TOptionForm form(options);
+    form.show();
     scope.prompt.AnswerFile("/usr/share/sounds/ring.wav");
     Click(form, "ConnectSoundButton");
-    EXPECT_EQ(form.ConnectSound(), "/usr/share/sounds/ring.wav");
+    EXPECT_EQ(Child<QLineEdit>(form, "ConnectSound")->text(), "/usr/share/sounds/ring.wav");
     ASSERT_EQ(scope.prompt.Asked.size(), 1);
     EXPECT_EQ(scope.prompt.Asked[0].Kind, "open");
 
-    form.SetTransferSound("Transfer.wav");
     scope.prompt.AnswerFile(QString()); // cancelled
     Click(form, "TransferSoundButton");
-    EXPECT_EQ(form.TransferSound(), "Transfer.wav");
+    EXPECT_EQ(Child<QLineEdit>(form, "TransferSound")->text(), "Transfer.wav");
+    Click(form, "OkButton");
+    EXPECT_EQ(options.ConnectSound, "/usr/share/sounds/ring.wav");
+    EXPECT_EQ(options.TransferSound, "Transfer.wav");
 }
 
 // ---------------------------------------------------------------- tips of the day
@@ -838,7 +915,7 @@ TEST(Dialogs, NamesTitlesAndDefaultButtons)
         {[] { return new TConnectForm; }, "ConnectForm", "Connect", "OkButton"},
         {[] { return new TEasyForm; }, "EasyForm", "Easy connect", "OkButton"},
         {[] { return new TConnWizardForm; }, "ConnWizardForm", "Connection wizard", "NextBtn"},
-        {[] { return new TOptionForm; }, "OptionForm", "FTP Client option", "OkButton"},
+        {[] { static TOptions options; return new TOptionForm(options); }, "OptionForm", "FTP Client option", "OkButton"},
         {[] { return new TTipsOfDayForm; }, "TipsOfDayForm", "Tips of day", "CloseButton"},
         {[] { return new TAboutForm; }, "AboutForm", "About Zar AVA Ruvude ZO", "OkButton"},
         {[] { return new TCustomizeToolbarForm; }, "CustomizeToolbarForm", "Customize toolbar", "CloseButton"},

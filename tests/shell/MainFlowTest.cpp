@@ -5,7 +5,6 @@
 #include "MainFlowFixture.h"
 
 #include "EasyForm.h"
-#include "OptionForm.h"
 #include "ServersFile.h"
 #include "SiteManager.h"
 #include "TextFile.h"
@@ -258,9 +257,9 @@ TEST_F(MainFlowTest, AutorunKeepsExactlyOneStartupShortcut)
     } runs[] = {{true, true}, {true, true}, {true, true}, {false, false}, {false, false}};
     for (const auto& r : runs) {
         TFTPMainForm& w = OpenWindow();
-        auto* cb = Child<QAbstractButton>(&w.OptionForm(), "AutoRunCB");
-        ASSERT_NE(cb, nullptr);
-        cb->setChecked(r.Autorun);
+        Prompt.AnswerDialog(true, {{"AutoRunCB", r.Autorun}});
+        A("OptionsAction")->trigger();
+        EXPECT_EQ(w.Options().AutoRun, r.Autorun);
         CloseWindow();
         EXPECT_QEQ(Setting("Autorun"), r.Autorun ? "1" : "0");
         EXPECT_QEQ(QFile::exists(link), r.Exists);
@@ -707,7 +706,7 @@ TEST_F(MainFlowTest, StoredWindowStateAppliesAtStart)
         TFTPMainForm& w = OpenWindow();
         EXPECT_EQ(bool(w.windowState() & Qt::WindowMaximized), c.Maximized) << c.WinState << c.Minimized;
         EXPECT_EQ(bool(w.windowState() & Qt::WindowMinimized), c.IsMinimized) << c.WinState << c.Minimized;
-        EXPECT_TRUE(Child<QAbstractButton>(&w.OptionForm(), "MinimizedCB")->isChecked() == (c.Minimized[0] == '1'));
+        EXPECT_TRUE(w.Options().Minimized == (c.Minimized[0] == '1'));
         CloseWindow();
     }
     // Closing minimized stores 1 and keeps the normal bounds.

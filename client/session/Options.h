@@ -1,0 +1,54 @@
+#pragma once
+
+// The user's choices of the options dialog as plain values: the e-mail
+// address and proxy, the start-up choices, the double-click choice, the sound
+// files and the two extension lists that decide binary or ASCII transfers in
+// Auto mode. The main window holds one; the dialog edits it; everyone else
+// reads the fields.
+
+#include "DblClickChoice.h"
+
+#include <QString>
+#include <QStringList>
+
+class TSettings;
+
+struct TOptions {
+    // The default values are those of a first start.
+    QString Mail = QStringLiteral("guest@rovevu.example");
+    QString Proxy;
+    bool AutoRun = false;
+    bool PreviewFiles = true;
+    bool TrayBar = false;
+    bool Minimized = false;
+    // Transfers keep the files' modification times where the server can.
+    bool KeepTimes = false;
+    QString ConnectSound = QStringLiteral("Connect.wav");
+    QString DisconnectSound = QStringLiteral("disconnect.wav");
+    QString TransferSound = QStringLiteral("Transfer.wav");
+    TDblClickChoice DblClick;
+    // Kept in Binare.lst and ascii.lst, not in the settings.
+    QStringList BinaryList;
+    QStringList AsciiList;
+
+    bool operator==(const TOptions&) const = default;
+
+    // Every value above but the lists, from and to the settings; a value the
+    // settings do not hold (or hold damaged) reads as its default.
+    void Load(const TSettings& s);
+    void Save(TSettings& s) const;
+
+    // Reads Binare.lst and ascii.lst from the program's folder; a missing
+    // file is an empty list.
+    void LoadLists();
+    // Writes both lists; returns the paths that could not be written.
+    QStringList SaveLists() const;
+
+    // The file of a sound setting ("ConnectSound", "DisconnectSound",
+    // "TransferSound"); empty for any other name.
+    QString SoundFile(const QString& settingName) const;
+
+    // A typed extension as the lists store it: a "." in front when missing,
+    // letters a-z in upper case ("htm" gives ".HTM", "." stays ".").
+    static QString NormaliseExtension(const QString& text);
+};
