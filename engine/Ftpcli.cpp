@@ -82,6 +82,9 @@ TCustomFtpCli::TCustomFtpCli(QObject* parent)
         Guard([&] { DataCertificate(s, ignore); });
     };
     m_okCodes.fill(0);
+    m_keepAlive = new QTimer(this);
+    m_keepAlive->setSingleShot(true);
+    connect(m_keepAlive, &QTimer::timeout, this, [this] { Guard([&] { KeepAliveTick(); }); });
 }
 
 TCustomFtpCli::~TCustomFtpCli()
@@ -181,6 +184,8 @@ void TCustomFtpCli::SetState(TFtpState s)
     if (s == m_state)
         return;
     m_state = s;
+    if (m_state == ftpReady)
+        RestartKeepAlive();
     if (OnStateChange)
         OnStateChange(*this);
     if (m_state == ftpReady && m_waitLoop)
@@ -256,6 +261,8 @@ bool TCustomFtpCli::SendCommand(const QString& cmd)
         Display("> " + c.left(5) + PassMask);
     else
         Display("> " + c);
+    if (m_keepAlive->isActive())
+        RestartKeepAlive();
     if (m_control->State() == wsConnected)
         m_control->SendStr(NameCodec::Encode(c));
     return true;
@@ -345,7 +352,10 @@ void TCustomFtpCli::InterpretReply()
         ++p;
     switch (m_lastCmd) {
     case ftpFctFeat:
-        ParseFeatures();
+        // Also run when the next request starts: a refused FEAT must not
+        // pass for an empty feature list then.
+        if (m_statusCode == 211)
+            ParseFeatures();
         break;
     case ftpFctMdtm:
         m_remoteModTime = ReplyTime(r);
@@ -443,10 +453,10 @@ void TCustomFtpCli::PostRequestDone(quint16 error)
 
 void TCustomFtpCli::HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct> steps)
 {
-    unsigned set = 0;
+    quint64 set = 0;
     for (TFtpFct f : steps)
-        set |= 1u << f;
-    if (m_sessionOpen && (set & (1u << ftpFctOpen))) {
+        set |= quint64(1) << f;
+    if (m_sessionOpen && (set & (quint64(1) << ftpFctOpen))) {
         HandleError("FTP component already connected");
         return;
     }
@@ -458,10 +468,14 @@ void TCustomFtpCli::HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct
     m_requestResult = 0;
     m_highLevelResult = 0;
     m_fctPrev = ftpFctNone;
-    // A file transfer keeps the file's time, as an extra step, when asked to.
-    constexpr unsigned fileSteps = 1u << ftpFctGet | 1u << ftpFctPut | 1u << ftpFctAppend;
+    // A file transfer is followed by its size check and the rename from its
+    // temporary name, each run when it applies, and keeps the file's time
+    // when asked to.
+    constexpr quint64 fileSteps = quint64(1) << ftpFctGet | quint64(1) << ftpFctPut | quint64(1) << ftpFctAppend;
+    if (set & fileSteps)
+        set |= quint64(1) << ftpFctVerify | quint64(1) << ftpFctTempRename;
     if (m_options.Contains(ftpKeepModTime) && (set & fileSteps))
-        set |= 1u << ftpFctKeepTime;
+        set |= quint64(1) << ftpFctKeepTime;
     m_fctSet = set;
     m_highLevelFlag = true;
     m_lastResponse.clear();
@@ -481,7 +495,7 @@ void TCustomFtpCli::NextExecAction()
     if (m_requestResult != 0) {
         m_highLevelResult = m_requestResult;
         if (InSet(ftpFctQuit) && m_fctPrev != ftpFctQuit)
-            m_fctSet = 1u << ftpFctQuit;
+            m_fctSet = quint64(1) << ftpFctQuit;
         else
             m_fctSet = 0;
     }
@@ -491,12 +505,13 @@ void TCustomFtpCli::NextExecAction()
     static const TFtpFct order[]
         = {ftpFctOpen,     ftpFctUser,    ftpFctPass, ftpFctFeat, ftpFctOpts, ftpFctOptsMlst, ftpFctCwd,
            ftpFctCDup,     ftpFctTypeSet, ftpFctPort, ftpFctRest, ftpFctGet,  ftpFctPut,      ftpFctAppend,
+           ftpFctVerify,   ftpFctTempRename,
            ftpFctKeepTime, ftpFctDir,     ftpFctLs,   ftpFctMlsd, ftpFctSyst, ftpFctMkd,      ftpFctRmd,
            ftpFctRenFrom,  ftpFctRenTo,   ftpFctSize, ftpFctDele, ftpFctPwd,  ftpFctQuote,    ftpFctQuit};
     for (TFtpFct f : order) {
         if (!InSet(f))
             continue;
-        m_fctSet &= ~(1u << f);
+        m_fctSet &= ~(quint64(1) << f);
         if (f == ftpFctPass && !(m_fctPrev != ftpFctUser || m_statusCode == 331))
             continue;
         if (f == ftpFctCwd && m_hostDirName.isEmpty())
@@ -512,6 +527,10 @@ void TCustomFtpCli::NextExecAction()
         if (f == ftpFctOptsMlst && WantedMlstFacts().isEmpty())
             continue;
         if (f == ftpFctKeepTime && !KeepTimeWanted())
+            continue;
+        if (f == ftpFctVerify && !VerifyWanted())
+            continue;
+        if (f == ftpFctTempRename && !(m_xfer.Upload && m_xfer.RemoteName != m_hostFileName))
             continue;
         if (f == ftpFctQuit) {
             m_savedResponse = m_lastResponse;
@@ -624,6 +643,12 @@ void TCustomFtpCli::RunStep(TFtpFct f)
         case ftpFctKeepTime:
             KeepTimeStep();
             break;
+        case ftpFctVerify:
+            VerifyStep();
+            break;
+        case ftpFctTempRename:
+            TempRenameStep();
+            break;
         case ftpFctNone:
             break;
         }
@@ -703,6 +728,8 @@ void TCustomFtpCli::ControlSessionConnected(int error)
 
 void TCustomFtpCli::ControlSessionClosed(int error)
 {
+    m_noopPending = 0;
+    m_keepAlive->stop();
     if (m_sessionOpen) {
         m_sessionOpen = false;
         if (m_state != ftpAbort)
@@ -719,9 +746,12 @@ void TCustomFtpCli::ControlSessionClosed(int error)
         SetState(ftpInternalReady);
     // A request cut off before its final reply has failed, whatever the
     // last reply said; only QUIT expects the server to hang up. A file
-    // whose time was being kept has already come over whole.
+    // whose time was being kept, or whose size was being asked for, has
+    // already come over whole.
+    if (!m_requestDoneFlag && m_lastCmd == ftpFctVerify && m_requestResult == 0)
+        Display("! Size not checked: the connection closed");
     if (!m_requestDoneFlag && !m_quitClosing && m_lastCmd != ftpFctQuit && m_lastCmd != ftpFctKeepTime
-        && m_requestResult == 0 && !(m_dataStep && m_xfer.Ended)) {
+        && m_lastCmd != ftpFctVerify && m_requestResult == 0 && !(m_dataStep && m_xfer.Ended)) {
         m_requestResult = 426;
         m_statusCode = 426;
         SetErrorText("426 Connection closed before the final reply");
@@ -862,6 +892,14 @@ void TCustomFtpCli::ProcessLine(bool& stop)
         }
         return;
     case ftpWaitingResponse:
+        if (m_noopPending > 0) {
+            // Replies come in order: the first final one answers the
+            // keep-alive NOOP that went out before this request.
+            Display("< " + line);
+            if (final)
+                --m_noopPending;
+            return;
+        }
         if (!final) {
             // The feature lines of a FEAT reply; a server cannot make us
             // keep an endless list.
@@ -879,6 +917,8 @@ void TCustomFtpCli::ProcessLine(bool& stop)
         return;
     default:
         Display("< " + line);
+        if (final && m_noopPending > 0)
+            --m_noopPending;
         return;
     }
 }
@@ -1034,6 +1074,8 @@ void TCustomFtpCli::OpenAsync()
     // What the last server offered says nothing about this one.
     m_features = TFtpFeatures{};
     m_epsvRefused = false;
+    m_sizeRefused = false;
+    m_noopPending = 0;
     // An IPv6 address may come in brackets, as in a URL: "[::1]".
     QString host = m_connectionType == ftpProxy ? m_proxyServer : m_hostName;
     if (host.size() > 2 && host.startsWith(QChar('[')) && host.endsWith(QChar(']')))
@@ -1387,6 +1429,191 @@ void TCustomFtpCli::KeepTimeAfter()
 }
 
 // ---------------------------------------------------------------------------
+// Verified transfers: the size check, an ignored REST, temporary upload names
+
+QString TCustomFtpCli::TempUploadName(const QString& name)
+{
+    const qsizetype slash = name.lastIndexOf(QChar('/'));
+    QString base = name.mid(slash + 1);
+    if (base.isEmpty())
+        return QString();
+    // The hidden name must still fit a file name (255 bytes on most
+    // servers): a long name is shortened at a character boundary.
+    static const QString suffix = ".rovevu-part";
+    constexpr qsizetype MaxName = 255;
+    while (1 + base.toUtf8().size() + suffix.size() > MaxName) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isLowSurrogate())
+            base.chop(1);
+    }
+    return name.left(slash + 1) + "." + base + suffix;
+}
+
+// SIZE follows a binary file transfer when the check is on (and after every
+// resumed binary download, to find a server that ignored REST), unless the
+// server said in FEAT that it lacks SIZE or refused it in this session.
+bool TCustomFtpCli::VerifyWanted() const
+{
+    if (!m_sessionOpen || m_type != 'I' || m_sizeRefused || m_xfer.RemoteName.isEmpty())
+        return false;
+    if (m_xfer.Upload ? m_localFileName.isEmpty() : (m_displayFileFlag || m_localFileName.isEmpty()))
+        return false;
+    if (m_features.Known && !m_features.Size)
+        return false;
+    // A plain append adds the whole local file to what the server had:
+    // the sizes cannot agree. A resumed one makes them equal.
+    if (m_dataCommand == "APPE" && m_xfer.From == 0)
+        return false;
+    return m_sizeCheck || (!m_xfer.Upload && m_xfer.From > 0);
+}
+
+void TCustomFtpCli::VerifyStep()
+{
+    SaveBeforeStep();
+    ExecAsync(m_requestType, ftpFctVerify, "SIZE " + m_xfer.RemoteName, {}, &TCustomFtpCli::VerifyAfter);
+}
+
+void TCustomFtpCli::VerifyAfter()
+{
+    const QString reply = m_lastResponse;
+    const int code = m_statusCode;
+    RestoreAfterStep(true);
+    m_requestResult = 0;
+    static const QRegularExpression sizeRe(QStringLiteral("^213 +(\\d{1,18}) *$"));
+    const QRegularExpressionMatch m = sizeRe.match(reply);
+    if (code != 213 || !m.hasMatch()) {
+        // Not known to this server: not asked again in this session.
+        if (code == 500 || code == 502)
+            m_sizeRefused = true;
+        Display("! Size not checked: " + reply);
+        TriggerRequestDone(0);
+        return;
+    }
+    const qint64 remote = m.captured(1).toLongLong();
+    if (!m_xfer.Upload && m_xfer.From > 0 && !RepairIgnoredRest(remote)) {
+        TriggerRequestDone(m_requestResult);
+        return;
+    }
+    const qint64 local = QFileInfo(m_localFileName).size();
+    // A resumed download of another length than the server's file is broken
+    // whether or not sizes are checked.
+    if (local != remote && (m_sizeCheck || (!m_xfer.Upload && m_xfer.From > 0))) {
+        const QString text
+            = QString("Size check failed: the server has %1 bytes, the local file %2").arg(remote).arg(local);
+        Display("! " + text);
+        m_lastResponse = "550 " + text;
+        m_statusCode = 550;
+        m_errorMessage = m_lastResponse;
+        m_requestResult = 550;
+        TriggerRequestDone(550);
+        return;
+    }
+    TriggerRequestDone(0);
+}
+
+// A server that answers REST with 350 and then sends the whole file leaves
+// the local file as the part it had plus the whole file: the copy is moved
+// to the start and the file cut to the server's size. False when the file
+// could not be mended (the request then fails).
+bool TCustomFtpCli::RepairIgnoredRest(qint64 remoteSize)
+{
+    const qint64 from = m_xfer.From;
+    if (m_xfer.ByteCount != remoteSize || remoteSize <= 0)
+        return true;
+    QFile f(m_localFileName);
+    if (f.size() != from + remoteSize)
+        return true;
+    Display(QString("! The server ignored REST %1 and sent the whole file").arg(from));
+    bool ok = f.open(QIODevice::ReadWrite);
+    constexpr qint64 Chunk = 1 << 20;
+    QByteArray buf;
+    for (qint64 done = 0; ok && done < remoteSize; done += buf.size()) {
+        ok = f.seek(from + done);
+        buf = ok ? f.read(qMin(Chunk, remoteSize - done)) : QByteArray();
+        ok = ok && !buf.isEmpty() && f.seek(done) && f.write(buf) == buf.size();
+    }
+    ok = ok && f.resize(remoteSize);
+    f.close();
+    if (!ok) {
+        const QString text = "Could not repair " + m_localFileName + ": " + f.errorString();
+        Display("! " + text);
+        m_lastResponse = "550 " + text;
+        m_statusCode = 550;
+        m_errorMessage = m_lastResponse;
+        m_requestResult = 550;
+        return false;
+    }
+    Display(QString("! Local file repaired: %1 bytes").arg(remoteSize));
+    return true;
+}
+
+void TCustomFtpCli::TempRenameStep()
+{
+    m_renameStep = RenameFrom;
+    ExecAsync(m_requestType, ftpFctTempRename, "RNFR " + m_xfer.RemoteName, {350}, &TCustomFtpCli::TempRenameAfter);
+}
+
+void TCustomFtpCli::TempRenameAfter()
+{
+    const bool ok = m_requestResult == 0;
+    auto next = [this](decltype(m_renameStep) step, const QString& cmd, std::initializer_list<int> codes) {
+        m_renameStep = step;
+        SetState(ftpInternalReady);
+        ExecAsync(m_requestType, ftpFctTempRename, cmd, codes, &TCustomFtpCli::TempRenameAfter);
+    };
+    if (ok) {
+        switch (m_renameStep) {
+        case RenameFrom:
+            next(RenameTo, "RNTO " + m_hostFileName, {200, 250, 257});
+            return;
+        case RenameDele:
+            next(RenameFrom2, "RNFR " + m_xfer.RemoteName, {350});
+            return;
+        case RenameFrom2:
+            next(RenameTo2, "RNTO " + m_hostFileName, {200, 250, 257});
+            return;
+        default:
+            TriggerRequestDone(0);
+            return;
+        }
+    }
+    if (m_renameStep == RenameTo && m_statusCode >= 500) {
+        // Some servers will not rename over an existing file.
+        Display("! Rename over " + m_hostFileName + " refused: deleting the old file first");
+        m_errorMessage.clear();
+        next(RenameDele, "DELE " + m_hostFileName, {200, 250, 257});
+        return;
+    }
+    Display("! The upload stays under its temporary name " + m_xfer.RemoteName);
+    TriggerRequestDone(m_requestResult);
+}
+
+void TCustomFtpCli::SetKeepAliveInterval(int seconds)
+{
+    m_keepAliveInterval = qMax(0, seconds);
+    RestartKeepAlive();
+}
+
+// The keep-alive clock runs while the session is idle and starts over with
+// every command sent.
+void TCustomFtpCli::RestartKeepAlive()
+{
+    if (m_keepAliveInterval > 0 && m_sessionOpen && m_state == ftpReady)
+        m_keepAlive->start(m_keepAliveInterval * 1000);
+    else
+        m_keepAlive->stop();
+}
+
+void TCustomFtpCli::KeepAliveTick()
+{
+    if (m_state != ftpReady || !m_sessionOpen || !m_requestDoneFlag || m_control->State() != wsConnected)
+        return;
+    ++m_noopPending;
+    SendCommand("NOOP");
+    RestartKeepAlive();
+}
+
+// ---------------------------------------------------------------------------
 // Multi-step requests
 
 void TCustomFtpCli::ConnectAsync() { HighLevelAsync(ftpConnectAsync, {ftpFctOpen, ftpFctUser, ftpFctPass}); }
@@ -1641,7 +1868,12 @@ bool TCustomFtpCli::BeginTransfer(TFtpFct fct)
         HandleError("LocalFileName empty");
         return false;
     }
-    const QString line = m_hostFileName.isEmpty() && !upload ? cmd : cmd + " " + m_hostFileName;
+    // A new upload goes to its temporary name when asked to; an append or
+    // a resumed upload adds to what the real name holds.
+    QString remote = m_hostFileName;
+    if (fct == ftpFctPut && m_tempUpload && m_resumeAt <= 0 && !TempUploadName(m_hostFileName).isEmpty())
+        remote = TempUploadName(m_hostFileName);
+    const QString line = remote.isEmpty() && !upload ? cmd : cmd + " " + remote;
     if (!CheckReady() || !CommandSafe(line))
         return false;
     if (!m_highLevelFlag)
@@ -1652,6 +1884,8 @@ bool TCustomFtpCli::BeginTransfer(TFtpFct fct)
     m_xfer = TTransfer{};
     m_xfer.Upload = upload;
     m_xfer.CommandLine = line;
+    m_xfer.RemoteName = remote;
+    m_xfer.From = m_resumeAt > 0 ? m_resumeAt : 0;
     m_requestDoneFlag = false;
     m_requestResult = 0;
     m_data->OnSessionAvailable = [this](TWSocket&, int e) { Guard([&] { DataAccept(e); }); };

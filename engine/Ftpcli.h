@@ -103,7 +103,7 @@ enum TFtpFct {
     ftpFctNone, ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctCDup, ftpFctTypeSet, ftpFctPort,
     ftpFctRest, ftpFctGet, ftpFctPut, ftpFctAppend, ftpFctDir, ftpFctLs, ftpFctSyst, ftpFctMkd, ftpFctRmd,
     ftpFctRenFrom, ftpFctRenTo, ftpFctSize, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctQuit, ftpFctFeat, ftpFctOpts,
-    ftpFctMlsd, ftpFctMdtm, ftpFctMfmt, ftpFctKeepTime, ftpFctOptsMlst
+    ftpFctMlsd, ftpFctMdtm, ftpFctMfmt, ftpFctKeepTime, ftpFctOptsMlst, ftpFctVerify, ftpFctTempRename
 };
 // clang-format on
 
@@ -186,6 +186,23 @@ public:
     // The modification time MDTM read, and the one MFMT sets (UTC).
     QDateTime RemoteModTime() const { return m_remoteModTime; }
     void SetRemoteModTime(const QDateTime& v) { m_remoteModTime = v; }
+    // After each binary file transfer the server's size of the file (SIZE)
+    // must equal the local file's, or the request fails. On by default.
+    bool SizeCheck() const { return m_sizeCheck; }
+    void SetSizeCheck(bool v) { m_sizeCheck = v; }
+    // Uploads (STOR from the start) go to a hidden name beside the target
+    // (TempUploadName) and are renamed over it once complete, so a broken
+    // upload never leaves a half file under the real name. Appends and
+    // resumed uploads write to the real name. Off by default.
+    bool TempUpload() const { return m_tempUpload; }
+    void SetTempUpload(bool v) { m_tempUpload = v; }
+    // Seconds of idleness after which NOOP goes out on a connected session
+    // with no request running; 0 (the default) sends none.
+    int KeepAliveInterval() const { return m_keepAliveInterval; }
+    void SetKeepAliveInterval(int seconds);
+    // The name an upload of name goes to first: ".<name>.rovevu-part" in the
+    // same folder; empty when name has no file part.
+    static QString TempUploadName(const QString& name);
 
     // Events.
     std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnError;
@@ -316,7 +333,7 @@ private:
     void HighLevelAsync(TFtpRequest rq, std::initializer_list<TFtpFct> steps);
     void NextExecAction();
     void RunStep(TFtpFct f);
-    bool InSet(TFtpFct f) const { return m_fctSet & (1u << f); }
+    bool InSet(TFtpFct f) const { return m_fctSet & (quint64(1) << f); }
 
     // Control connection.
     void ControlDnsLookupDone(int error);
@@ -345,6 +362,14 @@ private:
     bool KeepTimeWanted() const;
     void KeepTimeStep();
     void KeepTimeAfter();
+    bool VerifyWanted() const;
+    void VerifyStep();
+    void VerifyAfter();
+    bool RepairIgnoredRest(qint64 remoteSize);
+    void TempRenameStep();
+    void TempRenameAfter();
+    void KeepAliveTick();
+    void RestartKeepAlive();
     void ParseFeatures();
     QString WantedMlstFacts() const;
     void SaveBeforeStep();
@@ -428,7 +453,7 @@ private:
     Handler m_next = nullptr;          // judges the next final reply
     Handler m_doneAsync = nullptr;     // runs after the judge instead of ending the request
     Handler m_continuation = nullptr;  // chooses the next step of a multi-step request
-    unsigned m_fctSet = 0;
+    quint64 m_fctSet = 0;
     TFtpFct m_fctPrev = ftpFctNone;
     TFtpFct m_lastCmd = ftpFctNone;
     int m_highLevelResult = 0;
@@ -443,6 +468,15 @@ private:
     TFtpFeatures m_features;
     QStringList m_featLines;
     QDateTime m_remoteModTime;
+    bool m_sizeCheck = true;
+    bool m_sizeRefused = false; // this session's server refused SIZE
+    bool m_tempUpload = false;
+    // Renaming an upload from its temporary name: RNFR, RNTO; when RNTO is
+    // refused, DELE of the old target and RNFR, RNTO once more.
+    enum { RenameFrom, RenameTo, RenameDele, RenameFrom2, RenameTo2 } m_renameStep = RenameFrom;
+    int m_keepAliveInterval = 0;
+    QTimer* m_keepAlive = nullptr;
+    int m_noopPending = 0; // NOOPs sent whose reply has not come yet
     bool m_requestDoneFlag = true;
     int m_requestResult = 0;
     bool m_sessionOpen = false;
@@ -463,6 +497,8 @@ private:
     struct TTransfer {
         bool Upload = false;
         QString CommandLine; // RETR/LIST/NLST/STOR/APPE with its argument
+        QString RemoteName;  // the name the command line names (an upload's temporary name)
+        qint64 From = 0;     // where the local file was resumed at
         qint64 StartTime = 0;
         qint64 ByteCount = 0;
         bool Ended = false;      // the server's final reply has come

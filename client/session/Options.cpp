@@ -20,6 +20,9 @@ void ForEachKey(Options& o, const TOptions& d, Visit&& visit)
     visit("TrayBar", o.TrayBar, d.TrayBar);
     visit("Minimized", o.Minimized, d.Minimized);
     visit("KeepTimes", o.KeepTimes, d.KeepTimes);
+    visit("SizeCheck", o.SizeCheck, d.SizeCheck);
+    visit("TempUpload", o.TempUpload, d.TempUpload);
+    visit("KeepAlive", o.KeepAlive, d.KeepAlive);
     visit("ConnectSound", o.ConnectSound, d.ConnectSound);
     visit("DisconnectSound", o.DisconnectSound, d.DisconnectSound);
     visit("TransferSound", o.TransferSound, d.TransferSound);
@@ -32,12 +35,19 @@ struct TReader {
     const TSettings& S;
     void operator()(const char* key, QString& v, const QString& def) const { v = S.ReadString(key, def); }
     void operator()(const char* key, bool& v, bool def) const { v = S.ReadBool(key, def); }
+    void operator()(const char* key, int& v, int def) const
+    {
+        v = S.ReadInteger(key, def);
+        if (v < 0 || v > TOptions::MaxKeepAlive)
+            v = def;
+    }
 };
 
 struct TWriter {
     TSettings& S;
     void operator()(const char* key, const QString& v, const QString&) const { S.WriteString(key, v); }
     void operator()(const char* key, bool v, bool) const { S.WriteBool(key, v); }
+    void operator()(const char* key, int v, int) const { S.WriteInteger(key, v); }
 };
 } // namespace
 

@@ -23,6 +23,13 @@ struct TOptions {
     bool Minimized = false;
     // Transfers keep the files' modification times where the server can.
     bool KeepTimes = false;
+    // Each binary transfer is checked against the server's size of the file.
+    bool SizeCheck = true;
+    // Uploads go to a hidden name first and are renamed when complete.
+    bool TempUpload = false;
+    // Seconds of idleness before a NOOP keeps the connection; 0 = never.
+    int KeepAlive = 0;
+    static constexpr int MaxKeepAlive = 3600;
     QString ConnectSound = QStringLiteral("Connect.wav");
     QString DisconnectSound = QStringLiteral("disconnect.wav");
     QString TransferSound = QStringLiteral("Transfer.wav");

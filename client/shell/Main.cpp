@@ -346,7 +346,7 @@ void TFTPMainForm::WireActions()
     m_captionDlg->OnAbout = [this] { AboutActionExecute(); };
     m_optionForm->OnClosed = [this] {
         m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar);
-        ApplyKeepTimes();
+        ApplyEngineOptions();
     };
 
     // The remote list.

@@ -222,7 +222,9 @@ private:
     QStringList QuoteCaptions() const;
     void UpdateStartupShortcut(bool autorun);
     // The engine keeps file times on transfers when the option says so.
-    void ApplyKeepTimes();
+    // The options the engine reads: times kept, size check, temporary
+    // upload names, keep-alive.
+    void ApplyEngineOptions();
 
     QStringList m_arguments;
     TFtpClient* m_ftp = nullptr;

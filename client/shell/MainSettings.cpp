@@ -117,7 +117,7 @@ void TFTPMainForm::LoadSettings()
     LogStartupStep("Set directory OK");
     m_options.Load(s);
     m_coolTrayIcon->SetMinimizeToTray(m_options.TrayBar);
-    ApplyKeepTimes();
+    ApplyEngineOptions();
     m_statusForm->LoadSettings(s);
     LogStartupStep("Bookmarks");
     for (const QString& line : TextFile::ReadLines(Platform::ProgramFile("bookmarks.dat")))
@@ -177,7 +177,7 @@ void TFTPMainForm::UpdateStartupShortcut(bool autorun)
     }
 }
 
-void TFTPMainForm::ApplyKeepTimes()
+void TFTPMainForm::ApplyEngineOptions()
 {
     TFtpOptions options = m_ftp->Options();
     if (m_options.KeepTimes)
@@ -185,4 +185,7 @@ void TFTPMainForm::ApplyKeepTimes()
     else
         options.Exclude(ftpKeepModTime);
     m_ftp->SetOptions(options);
+    m_ftp->SetSizeCheck(m_options.SizeCheck);
+    m_ftp->SetTempUpload(m_options.TempUpload);
+    m_ftp->SetKeepAliveInterval(m_options.KeepAlive);
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -82,6 +83,20 @@ TOptionForm::TOptionForm(TOptions& options, QWidget* parent) : QDialog(parent), 
     pl->addWidget(m_trayBar);
     pl->addWidget(m_minimized);
     pl->addWidget(m_keepTimes);
+    m_sizeCheck = MakeCheck(QStringLiteral("Check the size of every transferred file"), "SizeCheckCB", general);
+    m_sizeCheck->setToolTip(QStringLiteral("Binary transfers fail when the server's size differs"));
+    m_tempUpload
+        = MakeCheck(QStringLiteral("Upload to a temporary name, rename when complete"), "TempUploadCB", general);
+    pl->addWidget(m_sizeCheck);
+    pl->addWidget(m_tempUpload);
+    m_keepAlive = new QSpinBox(general);
+    m_keepAlive->setObjectName(QStringLiteral("KeepAliveEdit"));
+    m_keepAlive->setRange(0, TOptions::MaxKeepAlive);
+    m_keepAlive->setSuffix(QStringLiteral(" s"));
+    m_keepAlive->setSpecialValueText(QStringLiteral("Never"));
+    auto* keepAliveRow = new QFormLayout;
+    keepAliveRow->addRow(QStringLiteral("Keep the connection alive when idle for"), m_keepAlive);
+    pl->addLayout(keepAliveRow);
     pl->addStretch(1);
 
     // "Transfer type"
@@ -198,6 +213,9 @@ void TOptionForm::ShowOptions()
     m_trayBar->setChecked(o.TrayBar);
     m_minimized->setChecked(o.Minimized);
     m_keepTimes->setChecked(o.KeepTimes);
+    m_sizeCheck->setChecked(o.SizeCheck);
+    m_tempUpload->setChecked(o.TempUpload);
+    m_keepAlive->setValue(o.KeepAlive);
     m_connectSound->setText(o.ConnectSound);
     m_disconnectSound->setText(o.DisconnectSound);
     m_transferSound->setText(o.TransferSound);
@@ -229,6 +247,9 @@ void TOptionForm::StoreFields()
     o.TrayBar = m_trayBar->isChecked();
     o.Minimized = m_minimized->isChecked();
     o.KeepTimes = m_keepTimes->isChecked();
+    o.SizeCheck = m_sizeCheck->isChecked();
+    o.TempUpload = m_tempUpload->isChecked();
+    o.KeepAlive = m_keepAlive->value();
     o.ConnectSound = m_connectSound->text();
     o.DisconnectSound = m_disconnectSound->text();
     o.TransferSound = m_transferSound->text();

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -72,6 +73,9 @@ private:
     QCheckBox* m_trayBar;
     QCheckBox* m_minimized;
     QCheckBox* m_keepTimes;
+    QCheckBox* m_sizeCheck;
+    QCheckBox* m_tempUpload;
+    QSpinBox* m_keepAlive;
     QListWidget* m_binary;
     QListWidget* m_ascii;
     QRadioButton* m_upload;

@@ -121,6 +121,7 @@ TEST(FtpTime, ParsesAndFormats)
 TEST_F(FakeServerTest, KeepsModificationTimes)
 {
     Login();
+    Ftp.SetSizeCheck(false); // the commands counted here are the transfer's and the time's
     Ftp.SetPassive(true);
     WriteFile(TempPath("up"), "data");
     SetModified(TempPath("up"), kTime);

@@ -99,7 +99,7 @@ TEST_P(SocksSession, LoginListingAndDownloadGoThroughTheProxy)
     EXPECT_EQ(ReadFile(TempPath("a.bin")), file.Payload);
 
     ASSERT_TRUE(Ftp.Quit());
-    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", "EPSV", "LIST", "EPSV", "RETR", "QUIT"}));
+    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", "EPSV", "LIST", "EPSV", "RETR", "SIZE", "QUIT"}));
 
     const QList<quint16> pasv = PasvPorts(Trace.Display);
     ASSERT_EQ(pasv.size(), 2) << Why();

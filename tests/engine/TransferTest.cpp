@@ -43,7 +43,7 @@ TEST_P(DownloadOrderTest, DownloadsWholeFileAndEndsOnce)
     EXPECT_EQ(Trace.Done.size(), 1u);
     EXPECT_EQ(Trace.Done[0], std::make_pair(ftpGetAsync, quint16(0)));
     EXPECT_EQ(Trace.CountDisplay("! 300000 bytes received/sent in "), 1);
-    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", GetParam().passive ? "EPSV" : "PORT", "RETR"}));
+    EXPECT_EQ(Verbs(), (QList<QByteArray>{"USER", "PASS", GetParam().passive ? "EPSV" : "PORT", "RETR", "SIZE"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesAndOrders, DownloadOrderTest,
@@ -62,7 +62,7 @@ TEST_P(UploadModeTest, UploadsWholeFile)
     Ftp.SetLocalFileName(TempPath("up.bin"));
     ASSERT_TRUE(Ftp.Put()) << Ftp.ErrorMessage().toStdString();
     EXPECT_EQ(Server.UploadedData(), payload);
-    EXPECT_EQ(Server.Commands().last(), "STOR up.bin");
+    EXPECT_EQ(Server.Commands().mid(Server.Commands().size() - 2), (QList<QByteArray>{"STOR up.bin", "SIZE up.bin"}));
     ASSERT_TRUE(WaitDone());
     EXPECT_EQ(Trace.Done[0], std::make_pair(ftpPutAsync, quint16(0)));
     EXPECT_EQ(Trace.CountDisplay("! 500001 bytes received/sent in "), 1);

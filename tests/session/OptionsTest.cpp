@@ -34,7 +34,8 @@ void Store(const QString& key, const QString& value)
 // Every setting the options keep, as the settings file writes it.
 const char* const Keys[] = {"Mail",     "Proxy",        "Autorun",         "PreviewFiles",
                             "TrayBar",  "Minimized",    "KeepTimes",       "ConnectSound",
-                            "DisconnectSound", "TransferSound", "Alwas", "AlwasRun", "AlwasUpload"};
+                            "DisconnectSound", "TransferSound", "Alwas", "AlwasRun", "AlwasUpload",
+                            "SizeCheck", "TempUpload", "KeepAlive"};
 
 } // namespace
 
@@ -53,6 +54,9 @@ TEST(Options, FirstStartDefaults)
     EXPECT_EQ(o.DisconnectSound, "disconnect.wav");
     EXPECT_EQ(o.TransferSound, "Transfer.wav");
     EXPECT_TRUE(o.DblClick == (TDblClickChoice{false, true, false}));
+    EXPECT_TRUE(o.SizeCheck);
+    EXPECT_FALSE(o.TempUpload);
+    EXPECT_EQ(o.KeepAlive, 0);
 }
 
 TEST(Options, SavedAsTheSettingsFileHoldsThem)
@@ -70,6 +74,9 @@ TEST(Options, SavedAsTheSettingsFileHoldsThem)
     o.DisconnectSound = "/s/d.wav";
     o.TransferSound = "/s/t.wav";
     o.DblClick = {true, false, true};
+    o.SizeCheck = false;
+    o.TempUpload = true;
+    o.KeepAlive = 90;
     o.BinaryList = {".EXE"}; // not a setting
     {
         TSettings s;
@@ -77,7 +84,7 @@ TEST(Options, SavedAsTheSettingsFileHoldsThem)
         s.Sync();
     }
     const char* const expected[] = {"me@example.org", "proxy:3128", "1", "0", "1", "1", "1", "/s/c.wav",
-                                    "/s/d.wav",       "/s/t.wav",   "1", "1", "0"};
+                                    "/s/d.wav",       "/s/t.wav",   "1", "1", "0", "0", "1", "90"};
     for (size_t i = 0; i < std::size(Keys); ++i)
         EXPECT_EQ(Stored(Keys[i]), expected[i]) << Keys[i];
 
@@ -92,8 +99,9 @@ TEST(Options, DamagedFlagsReadAsTheirDefaults)
 {
     ClearSettings();
     for (const char* key : {"Autorun", "PreviewFiles", "TrayBar", "Minimized", "KeepTimes", "Alwas", "AlwasRun",
-                            "AlwasUpload"})
+                            "AlwasUpload", "SizeCheck", "TempUpload", "KeepAlive"})
         Store(key, "yes");
+    Store("KeepAlive", "-5");
     TOptions o;
     TSettings s;
     o.Load(s);

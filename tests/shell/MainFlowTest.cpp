@@ -274,6 +274,31 @@ TEST_F(MainFlowTest, AutorunKeepsExactlyOneStartupShortcut)
     }
 }
 
+// The size check, temporary upload names and keep-alive go from the options
+// dialog to the engine and to the settings, and come back at the next start.
+TEST_F(MainFlowTest, TransferOptionsReachTheEngineAndTheSettings)
+{
+    TFTPMainForm& w = OpenWindow();
+    EXPECT_TRUE(w.RuzIveDarezi().SizeCheck());
+    EXPECT_FALSE(w.RuzIveDarezi().TempUpload());
+    EXPECT_EQ(w.RuzIveDarezi().KeepAliveInterval(), 0);
+    Prompt.AnswerDialog(true, {{"SizeCheckCB", false}, {"TempUploadCB", true}, {"KeepAliveEdit", 45}});
+    A("OptionsAction")->trigger();
+    EXPECT_FALSE(w.RuzIveDarezi().SizeCheck());
+    EXPECT_TRUE(w.RuzIveDarezi().TempUpload());
+    EXPECT_EQ(w.RuzIveDarezi().KeepAliveInterval(), 45);
+    CloseWindow();
+    EXPECT_QEQ(Setting("SizeCheck"), "0");
+    EXPECT_QEQ(Setting("TempUpload"), "1");
+    EXPECT_QEQ(Setting("KeepAlive"), "45");
+
+    TFTPMainForm& again = OpenWindow();
+    EXPECT_FALSE(again.RuzIveDarezi().SizeCheck());
+    EXPECT_TRUE(again.RuzIveDarezi().TempUpload());
+    EXPECT_EQ(again.RuzIveDarezi().KeepAliveInterval(), 45);
+    CloseWindow();
+}
+
 // ------------------------------------------------------------------ site manager
 
 namespace {

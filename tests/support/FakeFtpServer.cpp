@@ -95,6 +95,10 @@ struct FakeFtpServer::Impl : QObject
     QHash<QByteArray, UploadPlan> Uploads;
     QByteArray Uploaded;
     bool UploadClosed = false;
+    // The size of each file uploaded whole (STOR, APPE), for SIZE.
+    QHash<QByteArray, qint64> StoredSizes;
+    QByteArray UploadName;
+    qint64 UploadBase = 0; // what the file held before this upload's bytes
     int Done = 0;
 
     // The transfer in progress. Every callback captures XferId and does nothing once it changed.
@@ -296,6 +300,8 @@ struct FakeFtpServer::Impl : QObject
             StartDownload(line, verb);
         } else if (IsOneOf(verb, kUploadVerbs)) {
             StartUpload(line, verb);
+        } else if (verb == "SIZE") {
+            ReplySize(arg);
         } else if (!DefaultReply.isNull()) {
             Reply(DefaultReply);
         }
@@ -439,8 +445,26 @@ struct FakeFtpServer::Impl : QObject
         OpenData();
     }
 
+    // SIZE: what the last whole upload of the name left, else the payload a
+    // download of it would send.
+    void ReplySize(const QByteArray& name)
+    {
+        if (StoredSizes.contains(name)) {
+            Reply("213 " + QByteArray::number(StoredSizes.value(name)) + "\r\n");
+            return;
+        }
+        const DownloadPlan* plan = FindPlan(Downloads, "RETR " + name, QByteArray("RETR"));
+        if (plan)
+            Reply("213 " + QByteArray::number(plan->Payload.size()) + "\r\n");
+        else
+            Reply("550 No such file\r\n");
+    }
+
     void StartUpload(const QByteArray& line, const QByteArray& verb)
     {
+        const bool rest = RestAccepted && verb == "STOR" && Rest > 0;
+        UploadName = line.mid(verb.size() + 1);
+        UploadBase = verb == "APPE" ? StoredSizes.value(UploadName, 0) : rest ? Rest : 0;
         RestAccepted = false;
         const UploadPlan* found = FindPlan(Uploads, line, verb);
         const UploadPlan plan = found ? *found : UploadPlan{};
@@ -620,6 +644,7 @@ struct FakeFtpServer::Impl : QObject
         if (XferUpload) {
             Uploaded += Data->readAll();
             UploadClosed = true;
+            StoredSizes[UploadName] = UploadBase + Uploaded.size();
         }
         DataClosed = true;
         ++Done;

@@ -14,7 +14,8 @@
 //      One-shot rules of a key are used up first, in the order they were added; after that the
 //      key's lasting rule answers. A rule can hold several replies or none (empty = swallow).
 //   4. Built-ins: PASV and EPSV (when enabled), PORT and EPRT ("200 ..."), FEAT,
-//      RETR/LIST/NLST/MLSD (download plans), STOR/APPE/STOU (upload plans). ABOR has no built-in reply: add a rule such as
+//      RETR/LIST/NLST/MLSD (download plans), STOR/APPE/STOU (upload plans), SIZE (what the last
+//      whole STOR/APPE of the name left, else the payload of the RETR plan for it, else 550). ABOR has no built-in reply: add a rule such as
 //      "ABOR" -> "426 Aborted\r\n226 Abort successful\r\n".
 //   5. The default reply, when one is set; otherwise nothing: the test answers with Send().
 // A rule always wins over a built-in, so "RETR" -> "550 denied\r\n" answers RETR without data.
