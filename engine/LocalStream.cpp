@@ -12,8 +12,9 @@
 namespace {
 constexpr qint64 BufSize = 512 * 1024;
 constexpr qint64 DirectSize = 64 * 1024;
+} // namespace
 
-bool WriteAll(int fd, const char* p, qint64 n)
+bool TLocalStream::WriteAll(int fd, const char* p, qint64 n)
 {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, size_t(n));
@@ -27,7 +28,6 @@ bool WriteAll(int fd, const char* p, qint64 n)
     }
     return true;
 }
-} // namespace
 
 TLocalStream::TLocalStream(int fd, bool writing)
     : m_fd(fd)

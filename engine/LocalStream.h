@@ -35,6 +35,8 @@ public:
     bool Failed() const { return m_failed; }
 
     static qint64 FileSize(const QString& path); // -1 when the file does not exist
+    // Writes all n bytes to fd, retrying after signals; false on an error.
+    static bool WriteAll(int fd, const char* p, qint64 n);
 
 private:
     explicit TLocalStream(int fd, bool writing);

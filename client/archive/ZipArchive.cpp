@@ -1,5 +1,7 @@
 #include "ZipArchive.h"
 
+#include "LocalStream.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,21 +35,6 @@ QString ZipErrorCode(int code)
     const QString s = ZipErrorText(&e);
     zip_error_fini(&e);
     return s;
-}
-
-bool WriteAll(int fd, const char* p, qint64 n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, size_t(n));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= w;
-    }
-    return true;
 }
 
 mode_t CurrentUmask()
@@ -497,7 +484,7 @@ bool TZipArchive::Unpack(const QString& archivePath, const QString& password, co
                     problem = QStringLiteral("more data than its stored size");
                     break;
                 }
-                if (!WriteAll(fd, buffer.constData(), n)) {
+                if (!TLocalStream::WriteAll(fd, buffer.constData(), n)) {
                     problem = QString::fromLocal8Bit(std::strerror(errno));
                     fatal = true;
                     break;
