@@ -9,7 +9,6 @@
 #include "ZipArchive.h"
 
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QProcess>
@@ -19,23 +18,6 @@
 using namespace flow;
 
 namespace {
-
-QStringList TreeList(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QString entry = QDir(root).relativeFilePath(p);
-        if (QFileInfo(p).isDir())
-            entry += "/";
-        else
-            entry += "=" + QString::number(qHash(ReadBytes(p)));
-        out << entry;
-    }
-    out.sort();
-    return out;
-}
 
 bool RunTool(const QString& program, const QStringList& args)
 {

@@ -15,14 +15,6 @@ using namespace flow;
 
 namespace {
 
-void Put(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class LocalPaneFlowTest : public MainFlowTest {
 protected:
     QAbstractItemView* LocalView() { return Child<QAbstractItemView>(Window.get(), "ListView"); }
@@ -55,8 +47,8 @@ protected:
 TEST_F(LocalPaneFlowTest, OpeningAFolderLeavesNothingOfThePreviousFolderSelected)
 {
     QTemporaryDir dir;
-    Put(dir.path() + "/Sub/a.txt", "a");
-    Put(dir.path() + "/Sub/b.txt", "b");
+    WriteFile(dir.path() + "/Sub/a.txt", "a");
+    WriteFile(dir.path() + "/Sub/b.txt", "b");
     OpenWindow();
     Open(dir.path(), 1);
     const QModelIndex sub = Item(dir.path() + "/Sub");
@@ -90,8 +82,8 @@ TEST_F(LocalPaneFlowTest, OpeningAFolderLeavesNothingOfThePreviousFolderSelected
 TEST_F(LocalPaneFlowTest, SelectionOutsideTheFolderShownIsIgnored)
 {
     QTemporaryDir dir;
-    Put(dir.path() + "/Sub/a.txt", "a");
-    Put(dir.path() + "/top.txt", "t");
+    WriteFile(dir.path() + "/Sub/a.txt", "a");
+    WriteFile(dir.path() + "/top.txt", "t");
     OpenWindow();
     Open(dir.path() + "/Sub", 1);
     // The parent folder's items are in the model too; select one behind the view's back.
@@ -108,7 +100,7 @@ TEST_F(LocalPaneFlowTest, LocalCommandsFollowTheSelectionAtEveryMoment)
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
     QTemporaryDir dir;
-    Put(dir.path() + "/a.txt", "a");
+    WriteFile(dir.path() + "/a.txt", "a");
     OpenWindow();
     Open(dir.path(), 1);
     const char* local[] = {"acLocalRename", "acLocalDeleteFile", "acCopyToFolder", "acMoveToFolder",
@@ -146,8 +138,8 @@ TEST_F(LocalPaneFlowTest, LocalCommandsFollowTheSelectionAtEveryMoment)
 TEST_F(LocalPaneFlowTest, ToolbarColumnsAndActivePane)
 {
     QTemporaryDir dir;
-    Put(dir.path() + "/Sub/x", "");
-    Put(dir.path() + "/page.html", "<p>hi</p>");
+    WriteFile(dir.path() + "/Sub/x", "");
+    WriteFile(dir.path() + "/page.html", "<p>hi</p>");
     TFTPMainForm& w = OpenWindow();
     Open(dir.path(), 2);
 

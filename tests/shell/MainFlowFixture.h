@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -89,6 +90,26 @@ inline QByteArray ReadBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every item below root by relative path, sorted: folders as "name/", files
+// as "name=" and a hash of their bytes; two trees with the same list hold the
+// same files.
+inline QStringList TreeList(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QString entry = QDir(root).relativeFilePath(p);
+        if (QFileInfo(p).isDir())
+            entry += "/";
+        else
+            entry += "=" + QString::number(qHash(ReadBytes(p)));
+        out << entry;
+    }
+    out.sort();
+    return out;
 }
 
 // A left-button click or double click at a point of a widget, as the mouse

@@ -6,7 +6,6 @@
 #include "MessageBForm.h"
 #include "TransferWalk.h"
 
-#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QDropEvent>
@@ -15,32 +14,6 @@
 using namespace flow;
 
 namespace {
-
-QStringList TreeList(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QFile f(p);
-        QString entry = QDir(root).relativeFilePath(p);
-        if (QFileInfo(p).isDir())
-            entry += "/";
-        else if (f.open(QIODevice::ReadOnly))
-            entry += "=" + QString::number(qHash(f.readAll()));
-        out << entry;
-    }
-    out.sort();
-    return out;
-}
-
-void Put(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class TransferFlowTest : public MainFlowTest {
 protected:
@@ -63,9 +36,9 @@ TEST_F(TransferFlowTest, UploadWithF5AndDownloadWithCtrlF5)
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
     QTemporaryDir src, dst;
-    Put(src.path() + "/one.bin", RandomBytes(5000, 7));
-    Put(src.path() + "/Folder/two.txt", "two\r\n");
-    Put(src.path() + "/Folder/Deeper/three.bin", RandomBytes(123457, 8));
+    WriteFile(src.path() + "/one.bin", RandomBytes(5000, 7));
+    WriteFile(src.path() + "/Folder/two.txt", "two\r\n");
+    WriteFile(src.path() + "/Folder/Deeper/three.bin", RandomBytes(123457, 8));
     OpenWindow();
     EXPECT_EQ(A("UploadFilesAction")->shortcut(), QKeySequence("F5"));
     EXPECT_EQ(A("DownloadAction")->shortcut(), QKeySequence("Ctrl+F5"));
@@ -96,7 +69,7 @@ TEST_F(TransferFlowTest, DoubleClickOnARemoteFileDownloadsItAfterTwoQuestions)
 {
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
-    Put(server.Root() + "/file.txt", "content");
+    WriteFile(server.Root() + "/file.txt", "content");
     QTemporaryDir dst;
     OpenWindow();
     QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
@@ -118,7 +91,7 @@ TEST_F(TransferFlowTest, UpperCaseCommandNamesUploadedFiles)
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
     QTemporaryDir src;
-    Put(src.path() + "/report.txt", "r");
+    WriteFile(src.path() + "/report.txt", "r");
     OpenWindow();
     QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
     ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
@@ -153,8 +126,8 @@ TEST_F(TransferFlowTest, DragAndDropBetweenThePanes)
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
     QTemporaryDir src, dst;
-    Put(src.path() + "/up.bin", RandomBytes(7000, 3));
-    Put(src.path() + "/Dir/in.txt", "inside");
+    WriteFile(src.path() + "/up.bin", RandomBytes(7000, 3));
+    WriteFile(src.path() + "/Dir/in.txt", "inside");
     OpenWindow();
     auto* remote = Child<QAbstractItemView>(Window.get(), "ServerFileListReport");
     auto* local = Child<QListView>(Window.get(), "ListView");
@@ -202,8 +175,8 @@ TEST_F(TransferFlowTest, MoveToServerAndMoveFromServer)
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
     QTemporaryDir src, dst;
-    Put(src.path() + "/a.bin", RandomBytes(3000, 5));
-    Put(src.path() + "/Sub/b.txt", "bee");
+    WriteFile(src.path() + "/a.bin", RandomBytes(3000, 5));
+    WriteFile(src.path() + "/Sub/b.txt", "bee");
     OpenWindow();
     QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
     ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
@@ -221,8 +194,8 @@ TEST_F(TransferFlowTest, MoveToServerAndMoveFromServer)
     // Move from server: c.txt is skipped in the overwrite dialog, so it is
     // not complete and stays out of the delete, which is the delete command
     // with its question and its extension filter.
-    Put(server.Root() + "/c.txt", "server c");
-    Put(dst.path() + "/c.txt", "local c");
+    WriteFile(server.Root() + "/c.txt", "server c");
+    WriteFile(dst.path() + "/c.txt", "local c");
     W().SetLocalFolder(dst.path());
     A("GetDirAction")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return RowOf("Sub") >= 0 && RowOf("a.bin") >= 0 && RowOf("c.txt") >= 0; }, 5000));
@@ -287,7 +260,7 @@ TEST_F(TransferFlowTest, ManyFilesDoNotLayOutTheWindowPerFile)
     ASSERT_TRUE(server.Start());
     QTemporaryDir src, dst;
     for (int i = 0; i < files; ++i)
-        Put(src.path() + QString("/f%1.bin").arg(i, 3, 10, QChar('0')), RandomBytes(1000 + i, i));
+        WriteFile(src.path() + QString("/f%1.bin").arg(i, 3, 10, QChar('0')), RandomBytes(1000 + i, i));
     OpenWindow();
     QuickConnect("127.0.0.1", server.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
     ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
