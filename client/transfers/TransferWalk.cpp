@@ -389,6 +389,8 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
         Failed();
         return flag;
     }
+    // The listed size spares the server a SIZE after the file came down.
+    ftp.SetListedSize(size > 0 ? size : -1);
     bool ok = false;
     if (!fi.exists()) {
         ok = m_session.CommandHelper(ftp.Get());
