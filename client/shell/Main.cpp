@@ -266,6 +266,7 @@ void TFTPMainForm::CreateCentral()
     m_logTimer->setSingleShot(true);
     m_logTimer->setInterval(40);
     connect(m_logTimer, &QTimer::timeout, this, [this] { FlushLog(); });
+    m_displayMemo->installEventFilter(this);
 
     // Bottom: local pane | remote pane. Each brings the folder tree of its page.
     m_paneSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
@@ -384,11 +385,18 @@ void TFTPMainForm::WireActions()
 // Lines reach the log in bursts (a dozen per file of a transfer): they are
 // gathered and added together a few dozen times a second, in order. Anyone
 // who reads the log gets the pending lines first.
+// While the Messages page is hidden they wait until it is shown (the
+// oldest going once more wait than the page keeps), so a transfer does not
+// lay out text nobody sees.
 void TFTPMainForm::Log(const QString& line)
 {
     m_pendingLog << line;
-    if (!m_logTimer->isActive())
-        m_logTimer->start();
+    if (m_displayMemo->isVisible()) {
+        if (!m_logTimer->isActive())
+            m_logTimer->start();
+    } else if (m_pendingLog.size() > 2 * m_displayMemo->maximumBlockCount()) {
+        m_pendingLog.remove(0, m_pendingLog.size() - m_displayMemo->maximumBlockCount());
+    }
 }
 
 void TFTPMainForm::FlushLog()
@@ -407,12 +415,26 @@ QStringList TFTPMainForm::MessageLines() const
 
 void TFTPMainForm::ShowStateText(const QString& text)
 {
-    // Painted with the next frame, not at once: a transfer changes the state
-    // several times per file.
+    // A transfer changes the state several times per file: while it runs,
+    // the panel takes the latest text when the status bar is painted.
+    if (m_localTransfers > 0) {
+        m_stateText = text;
+        m_stateTextPending = true;
+        return;
+    }
     m_statusPanels[1]->setText(text);
 }
 
-QString TFTPMainForm::StatusPanelText(int panel) const { return m_statusPanels[panel]->text(); }
+void TFTPMainForm::ApplyStateText()
+{
+    if (std::exchange(m_stateTextPending, false))
+        m_statusPanels[1]->setText(m_stateText);
+}
+
+QString TFTPMainForm::StatusPanelText(int panel) const
+{
+    return panel == 1 && m_stateTextPending ? m_stateText : m_statusPanels[panel]->text();
+}
 QString TFTPMainForm::ServerStatusText(int panel) const { return m_remotePane->StatusText(panel); }
 
 void TFTPMainForm::UpdateCommands()
@@ -587,6 +609,11 @@ bool TFTPMainForm::DropOnLocalList(const QMimeData* data)
 
 bool TFTPMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == m_displayMemo) {
+        if (e->type() == QEvent::Show)
+            FlushLog();
+        return QMainWindow::eventFilter(watched, e);
+    }
     const auto isViewport = [watched](const QList<QAbstractItemView*>& views) {
         return std::any_of(views.begin(), views.end(), [watched](QAbstractItemView* v) { return watched == v->viewport(); });
     };

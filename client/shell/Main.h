@@ -209,6 +209,9 @@ private:
         TFTPMainForm& W;
     };
     int m_localTransfers = 0;
+    QString m_stateText; // the state panel's text, while a transfer holds it back
+    bool m_stateTextPending = false;
+    void ApplyStateText();
     QTimer* m_paintTimer = nullptr;
     void PaintDuringTransfer();
     QList<QWidget*> PaintedDuringTransfer() const;

@@ -119,6 +119,7 @@ QList<QWidget*> TFTPMainForm::PaintedDuringTransfer() const
 
 void TFTPMainForm::PaintDuringTransfer()
 {
+    ApplyStateText();
     for (QWidget* w : PaintedDuringTransfer()) {
         w->setUpdatesEnabled(true);
         if (w->isVisible())
@@ -132,6 +133,7 @@ void TFTPMainForm::EndLocalTransfer()
     if (--m_localTransfers > 0)
         return;
     m_paintTimer->stop();
+    ApplyStateText();
     for (QWidget* w : PaintedDuringTransfer())
         w->setUpdatesEnabled(true);
     m_localPane->Reread();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace TransferMath;
 
@@ -174,23 +175,27 @@ void TStatusForm::AddToCommand(qint64 bytes, qint64 files)
 
 void TStatusForm::BeginFile(const QString& copyLine, const QString& toLine, qint64 size)
 {
-    Flush(); // the last numbers of the file before
     m_size = qMax<qint64>(0, size);
     m_done = 0;
     m_barMax = FileBarMax(m_size);
     m_barPos = 0;
-    m_copyLabel->setText(copyLine);
-    m_toLabel->setText(toLine);
-    m_sizeLabel->setText(QString::number(m_size));
-    m_nawLabel->setText("0");
-    m_timeLabel->clear();
-    SetBar(m_statusBar, m_barMax, m_barPos);
+    m_copyLine = copyLine;
+    m_toLine = toLine;
+    m_newFile = true;
+    RequestRefresh();
 }
 
 void TStatusForm::Progress(qint64 done)
 {
     m_done = done;
     m_barPos = FileBarPosition(done, m_size, m_barMax);
+    RequestRefresh();
+}
+
+// At once when the window was last brought up to date a refresh interval
+// ago; otherwise by the refresh timer.
+void TStatusForm::RequestRefresh()
+{
     m_pending = true;
     const qint64 now = TClock::Instance().TickMs();
     if (!m_everRefreshed || now - m_lastRefresh >= RefreshIntervalMs || now < m_lastRefresh)
@@ -210,12 +215,10 @@ void TStatusForm::RuzIveDareziProgress(qint64 count, bool& Abort)
 
 void TStatusForm::FileDone(qint64 size)
 {
-    Flush();
     m_allPos += AllBarStep(size);
     m_allDoneBytes += qMax<qint64>(0, size);
     m_filesPos += 1;
-    SetBar(m_allFiles, m_allMax, m_allPos);
-    SetBar(m_files, m_filesMax, m_filesPos);
+    RequestRefresh();
 }
 
 void TStatusForm::EndCommand()
@@ -242,10 +245,17 @@ void TStatusForm::Refresh()
     m_lastRefresh = TClock::Instance().TickMs();
     const QString done = QString::number(m_done);
     if (isVisible()) {
+        if (std::exchange(m_newFile, false)) {
+            m_copyLabel->setText(m_copyLine);
+            m_toLabel->setText(m_toLine);
+            m_sizeLabel->setText(QString::number(m_size));
+            m_timeLabel->clear();
+        }
         m_nawLabel->setText(done);
-        m_statusBar->setValue(ToInt(m_barPos));
+        SetBar(m_statusBar, m_barMax, m_barPos);
         // The "All" bar moves with the running file too, not only between files.
         SetBar(m_allFiles, m_allMax, m_allPos + AllBarStep(qBound<qint64>(0, m_done, m_size)));
+        SetBar(m_files, m_filesMax, m_filesPos);
         setWindowTitle(CopyingCaption(CaptionPercent()));
         Timer1Timer();
     } else if (OnStatusText) {
@@ -348,7 +358,7 @@ void TStatusForm::OpenFolderButtonClick()
 {
     // A download's line names a local file; an upload's names a remote path
     // (after "To: "), which is not an absolute local path and opens nothing.
-    const QString folder = FolderOfToLine(m_toLabel->text());
+    const QString folder = FolderOfToLine(m_toLine);
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
         return;
     OpenUrl(QUrl::fromLocalFile(folder));
@@ -363,6 +373,9 @@ void TStatusForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     m_timer1->start();
+    // What changed while the window was hidden.
+    if (m_pending || m_newFile)
+        Refresh();
     if (m_mainWindow) {
         const QRect outer = m_mainWindow->window()->frameGeometry();
         move(outer.left() + (outer.width() - width()) / 2, outer.top() + (outer.height() - height()) / 2);
@@ -390,6 +403,9 @@ void TStatusForm::Reset()
     m_refreshTimer->stop();
     StopAnimation();
     m_pending = false;
+    m_newFile = false;
+    m_copyLine.clear();
+    m_toLine.clear();
     m_size = 0;
     m_done = 0;
     m_barPos = 0;

@@ -16,8 +16,9 @@
 // OnProgress goes to RuzIveDareziProgress, which shows the count and turns a
 // set stop-current flag into an abort of the running transfer.
 //
-// Progress events come once per block; they only record numbers and flags.
-// The labels, bars and caption are brought up to date at most every
+// Progress events come once per block, and a folder of small files begins
+// and ends files by the hundred a second; they only record numbers, texts and
+// flags. The labels, bars and caption are brought up to date at most every
 // RefreshIntervalMs of the program clock (and by a short timer once the
 // events pause), so a fast transfer never repaints once per block.
 
@@ -119,6 +120,7 @@ protected:
 private:
     void Reset();
     void Refresh();
+    void RequestRefresh();
     void SetBar(QProgressBar* bar, qint64 max, qint64 position);
     QString ReadTransferSpeed() const;
     // The caption's figure: the current file's bar, or the whole command's
@@ -161,6 +163,9 @@ private:
     qint64 m_allPos = 0;
     qint64 m_filesMax = 0;
     qint64 m_filesPos = 0;
+    QString m_copyLine; // the running file's lines, shown with the next refresh
+    QString m_toLine;
+    bool m_newFile = false;        // a file began since the last refresh
     bool m_pending = false;        // progress not yet shown
     bool m_everRefreshed = false;
     qint64 m_lastRefresh = 0;      // program clock, ms

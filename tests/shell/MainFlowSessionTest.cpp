@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
@@ -685,6 +686,40 @@ TEST_F(MainFlowTest, MessagesCanBeClearedAndSaved)
 
     A("ClearMessagesAction")->trigger();
     EXPECT_QEQ(w.MessageLines(), QStringList({"All messages cleared"}));
+}
+
+// While the Messages page is hidden, lines wait instead of being laid out,
+// and come in order, none lost, when the page is shown or the log is read.
+TEST_F(MainFlowTest, LogLinesWaitWhileTheMessagesPageIsHidden)
+{
+    TFTPMainForm& w = OpenWindow();
+    // The page control whose "Messages" page shows the log.
+    QTabWidget* pages = nullptr;
+    int messages = -1;
+    for (QTabWidget* t : w.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count() && !pages; ++i)
+            if (t->tabText(i) == "Messages")
+                pages = t, messages = i;
+    ASSERT_TRUE(pages);
+    auto* memo = qobject_cast<QPlainTextEdit*>(pages->widget(messages));
+    ASSERT_TRUE(memo);
+    pages->setCurrentIndex(messages == 0 ? 1 : 0);
+    ASSERT_FALSE(memo->isVisible());
+    w.Log("start");
+    const QStringList before = w.MessageLines();
+    const int blocks = memo->blockCount();
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        w.Log(lines.emplace_back(QString("line %1").arg(i)));
+    PumpUntil([] { return false; }, 150); // past the log's flush interval
+    EXPECT_EQ(memo->blockCount(), blocks);
+    pages->setCurrentIndex(messages);
+    EXPECT_EQ(memo->blockCount(), blocks + 300);
+    EXPECT_QEQ(w.MessageLines(), before + lines);
+    // Read while hidden: the waiting lines first.
+    pages->setCurrentIndex(messages == 0 ? 1 : 0);
+    w.Log("hidden");
+    EXPECT_EQ(w.MessageLines().last(), QString("hidden"));
 }
 
 TEST_F(MainFlowTest, DamagedFolderTreeFileStillGivesATree)

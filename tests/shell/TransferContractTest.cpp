@@ -76,14 +76,18 @@ TEST_F(TransferContractTest, FilesGoBothWaysWithTheStatusWindowShown)
     t.LocalPath = local.filePath("up.bin");
     t.RemoteName = "up.bin";
     EXPECT_TRUE(Host().TransferFile(t));
-    EXPECT_QEQ(Child<QLabel>(Status(), "CopyLabel")->text(), "Copy: up.bin");
+    // The window follows within a refresh interval.
+    const auto shows = [&](const char* label, const QString& text) {
+        return PumpUntil([&] { return Child<QLabel>(Status(), label)->text() == text; }, 2000);
+    };
+    EXPECT_TRUE(shows("CopyLabel", "Copy: up.bin"));
     EXPECT_QEQ(Child<QLabel>(Status(), "SizeLabel")->text(), QString::number(up.size()));
     t = TFileTransfer();
     t.LocalPath = local.filePath("down.bin");
     t.RemoteName = "down.bin";
     t.Size = 1500000;
     EXPECT_TRUE(Host().TransferFile(t));
-    EXPECT_QEQ(Child<QLabel>(Status(), "ToLabel")->text(), "To:" + local.filePath("down.bin"));
+    EXPECT_TRUE(shows("ToLabel", "To:" + local.filePath("down.bin")));
     EXPECT_FALSE(Host().TransfersStopped());
     Host().EndTransfers();
     EXPECT_FALSE(Status()->isVisible());

@@ -292,6 +292,7 @@ TEST_F(StatusFormTest, LabelsAfterProgressFollowTheTable)
     for (const FormulaCase& c : kFormulaCases) {
         SCOPED_TRACE(c.what);
         Form->BeginFile(QString("Copy:f"), QString("To:/tmp/f"), c.size);
+        Form->Flush();
         EXPECT_EQ(Text("SizeLabel"), QString::number(c.size));
         EXPECT_EQ(Text("TimeLabel"), QString()); // a new file clears the end line
         Speed = c.speed;
@@ -399,7 +400,7 @@ TEST_F(StatusFormTest, HiddenWindowSendsProgressToStatusBar)
     EXPECT_TRUE(PumpUntil([&] { return routed.last() == "100000"; }, 2000));
     EXPECT_LE(routed.size(), 10);
     EXPECT_EQ(Host.StateTexts, QStringList{"2000"});
-    EXPECT_EQ(Text("NawLabel"), QString("0"));
+    EXPECT_EQ(Text("NawLabel"), QString("1000")); // a hidden window's labels wait
 }
 
 TEST_F(StatusFormTest, AbortButtonAbortsEngineAndEmptiesRemoteList)
@@ -459,6 +460,7 @@ TEST_F(StatusFormTest, UploadBarsCountBytesAndFiles)
     for (qint64 size : sizes) {
         Form->BeginFile("Copy: f", "To: /pub/f", size);
         Form->FileDone(size);
+        Form->Flush();
         units += size / 1000;
         EXPECT_EQ(Bar("AllFilesProgress")->value(), units);
         EXPECT_EQ(Bar("FilesProgress")->value(), ++files);
@@ -491,6 +493,7 @@ TEST_F(StatusFormTest, DownloadBarsGrowWithEachListedFolder)
         Form->BeginFile(QString("Copy:") + f, QString("To:/tmp/") + f, 3000);
         Form->FileDone(3000);
     }
+    Form->Flush();
     EXPECT_EQ(Bar("AllFilesProgress")->value(), 10);
     EXPECT_EQ(Bar("FilesProgress")->value(), 3);
 }
