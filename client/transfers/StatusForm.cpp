@@ -94,8 +94,12 @@ TStatusForm::TStatusForm(ISessionHost& host, QWidget* mainWindow)
         l->setMinimumWidth(1), l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(m_nawLabel, 0, 0);
-    grid->addWidget(m_sizeLabel, 0, 1);
+    // The byte counts share the whole width: a count of many digits must
+    // not be cut to the width of the bar captions below.
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(m_nawLabel, 1);
+    counts->addWidget(m_sizeLabel, 1);
+    grid->addLayout(counts, 0, 0, 1, 2);
     grid->addWidget(NewLabel("Current:", nullptr, this), 1, 0);
     grid->addWidget(m_statusBar, 1, 1);
     grid->addWidget(NewLabel("All", nullptr, this), 2, 0);

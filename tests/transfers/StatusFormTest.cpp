@@ -299,6 +299,10 @@ TEST_F(StatusFormTest, LabelsAfterProgressFollowTheTable)
         Clock.Advance(1000);
         Form->Progress(c.done);
         EXPECT_EQ(Text("NawLabel"), QString::number(c.done));
+        for (const char* name : {"NawLabel", "SizeLabel"}) { // never cut
+            const QLabel* l = Form->findChild<QLabel*>(name);
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << name;
+        }
         EXPECT_EQ(Bar("StatusProgressBar")->maximum(), c.barMax);
         EXPECT_EQ(Bar("StatusProgressBar")->value(), c.barPos);
         EXPECT_EQ(Form->windowTitle(), QString(c.caption));
