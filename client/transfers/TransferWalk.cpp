@@ -21,6 +21,7 @@ TTransferWalk::TTransferWalk(ISessionHost& host, TRemoteSession& session, QWidge
       m_walk(std::make_unique<TCheckedRemoteWalk>(host, session))
 {
     m_walk->StopRequested = [this] { return m_flags.StopAll; };
+    m_walk->ReconnectStopped = [this] { return m_flags.StopAll || m_flags.StopCurrent; };
 }
 
 TTransferWalk::~TTransferWalk() = default;
@@ -105,6 +106,104 @@ void TTransferWalk::CheckWalk()
 {
     if (m_walk->Lost())
         m_flags.StopAll = true;
+}
+
+// ---------------------------------------------------------------------------
+// A dropped connection
+
+namespace {
+// REST answered as a command the server does not know or does not take.
+bool RestRefused(const TFtpClient& ftp)
+{
+    const int code = ftp.StatusCode();
+    return code == 500 || code == 501 || code == 502 || code == 504;
+}
+} // namespace
+
+// A file whose transfer failed because the control connection dropped (not
+// a refusal, not the user's Stop or Disconnect): the walk logs in again into
+// the folder it is in and the file goes on where it stopped. The answers
+// given for it (overwrite, rename, apply to all) stand. A connection that
+// cannot come back ends the walk.
+bool TTransferWalk::GoOnAfterDrop(bool ok, TGoOn how)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const int rounds = qMax(1, m_session.ReconnectPolicy().Tries);
+    for (int round = 0; !ok && round < rounds; ++round) {
+        // The list read after the reconnect sets the engine's names and type.
+        const QString local = ftp.LocalFileName();
+        const QString remote = ftp.HostFileName();
+        const bool binary = ftp.Binary();
+        if (!Reconnected())
+            return false;
+        if (how == goNot)
+            return false;
+        ftp.SetLocalFileName(local);
+        ftp.SetHostFileName(remote);
+        if (ftp.Binary() != binary) {
+            ftp.SetBinary(binary);
+            m_session.CommandHelper(ftp.TypeSet());
+        }
+        ok = m_session.CommandHelper(how == goDownload ? ResumeDownload() : ResumeUpload());
+    }
+    return ok;
+}
+
+// After a failed step: true when the connection had dropped and is back, in
+// the folder the walk is in with its list read again.
+bool TTransferWalk::Reconnected()
+{
+    if (m_flags.StopAll || !m_session.ConnectionLost())
+        return false;
+    if (m_walk->Reconnect())
+        return true;
+    CheckWalk();
+    return false;
+}
+
+// From the local part's size (REST), or from the start when there is no
+// part, the transfer is in ASCII (its sizes differ on the two sides) or the
+// server does not resume.
+bool TTransferWalk::ResumeDownload()
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const QFileInfo part(ftp.LocalFileName());
+    if (ftp.Binary() && part.isFile() && part.size() > 0) {
+        m_host.Log(QString("Resuming %1 at %2 bytes").arg(ftp.HostFileName()).arg(part.size()));
+        ftp.SetResumeAt(part.size());
+        if (ftp.RestGet())
+            return true;
+        if (!ftp.Connected() || !RestRefused(ftp))
+            return false;
+        m_host.Log("The server does not resume; " + ftp.HostFileName() + " comes again from the start");
+    }
+    return ftp.Get();
+}
+
+// From the server's size of the file (SIZE, then REST and STOR), or from the
+// start when the server has nothing of it, more than the local file, no
+// SIZE or REST, the transfer is in ASCII, or uploads go to a temporary name
+// (its part is hidden and written again whole, so the real name only ever
+// holds a complete file).
+bool TTransferWalk::ResumeUpload()
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const qint64 local = QFileInfo(ftp.LocalFileName()).size();
+    if (ftp.Binary() && !ftp.TempUpload() && ftp.Size()) {
+        const qint64 there = ftp.SizeResult();
+        if (there > 0 && there <= local) {
+            m_host.Log(QString("Resuming %1 at %2 bytes").arg(ftp.HostFileName()).arg(there));
+            ftp.SetResumeAt(there);
+            if (ftp.RestPut())
+                return true;
+            if (!ftp.Connected() || !RestRefused(ftp))
+                return false;
+            m_host.Log("The server does not resume; " + ftp.HostFileName() + " goes again from the start");
+        }
+    }
+    if (!ftp.Connected())
+        return false;
+    return ftp.Put();
 }
 
 // ---------------------------------------------------------------------------
@@ -196,13 +295,21 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
     ftp.SetLocalFileName(path);
     ftp.SetHostFileName(remoteName);
     bool ok = false;
+    // Only a file that went to the server goes on after a drop; an append
+    // does not (what the server held before it is not known then).
+    TGoOn goOn = goNot;
     if (RemoteHasCaption(remoteName)) {
         m_messageB->SetMessageText(localName + " File already exists!!!");
         if (!flag)
             m_host.Prompt().ExecModal(*m_messageB);
         const TOverwriteAnswer a = m_messageB->Answer();
         ok = DispatchAnswer(
-            a, [&] { return ftp.Put(); }, [&] { return ftp.Append(); },
+            a,
+            [&] {
+                goOn = goUpload;
+                return ftp.Put();
+            },
+            [&] { return ftp.Append(); },
             [&](const QString& newName) {
                 // A typed name never takes the file into another remote folder.
                 if (!Paths::IsSafeName(newName)) {
@@ -210,6 +317,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
                     return false;
                 }
                 ftp.SetHostFileName(newName);
+                goOn = goUpload;
                 return m_session.CommandHelper(ftp.Put());
             });
         if (a == oaCancel) {
@@ -219,8 +327,10 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
         if (TMessageBForm::SetsApplyToAll(a))
             flag = true;
     } else {
+        goOn = goUpload;
         ok = m_session.CommandHelper(ftp.Put());
     }
+    ok = GoOnAfterDrop(ok, goOn);
     if (!ok)
         Failed();
     if (Progress)
@@ -244,8 +354,12 @@ bool TTransferWalk::UploadFolder(bool flag, const QString& path)
     }
     const QString remoteName = RemoteName(QDir(path).dirName());
     ftp.SetHostFileName(remoteName);
-    if (!RemoteHasCaption(remoteName))
-        m_session.CommandHelper(ftp.Mkd());
+    if (!RemoteHasCaption(remoteName) && !m_session.CommandHelper(ftp.Mkd()) && Reconnected()) {
+        // The list read after the reconnect tells whether the folder was made.
+        ftp.SetHostFileName(remoteName);
+        if (!RemoteHasCaption(remoteName))
+            m_session.CommandHelper(ftp.Mkd());
+    }
 
     const QString localParent = LocalFolder ? LocalFolder() : QString();
     bool localFollowed = true;
@@ -390,7 +504,9 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
         return flag;
     }
     bool ok = false;
+    TGoOn goOn = goNot; // a file that went to the server goes on after a drop
     if (!fi.exists()) {
+        goOn = goDownload;
         ok = m_session.CommandHelper(ftp.Get());
     } else {
         m_messageB->SetMessageText(
@@ -399,7 +515,15 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
             m_host.Prompt().ExecModal(*m_messageB);
         const TOverwriteAnswer a = m_messageB->Answer();
         ok = DispatchAnswer(
-            a, [&] { return ftp.Get(); }, [&] { return ftp.RestGet(); },
+            a,
+            [&] {
+                goOn = goDownload;
+                return ftp.Get();
+            },
+            [&] {
+                goOn = goDownload;
+                return ftp.RestGet();
+            },
             [&](const QString& newName) {
                 const QString newPath = Paths::Join(localFolder, newName);
                 if (!Paths::IsSafeName(newName) || QFileInfo(newPath).isSymLink()) {
@@ -407,11 +531,13 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
                     return false;
                 }
                 ftp.SetLocalFileName(newPath);
+                goOn = goDownload;
                 return m_session.CommandHelper(ftp.Get());
             });
         if (TMessageBForm::SetsApplyToAll(a))
             flag = true;
     }
+    ok = GoOnAfterDrop(ok, goOn);
     if (!ok)
         Failed();
     if (Progress)
@@ -547,6 +673,7 @@ bool TTransferWalk::TransferFile(const TFileTransfer& t)
         ok = t.Resume ? ftp.Append() : ftp.Put();
     else
         ok = t.Resume ? ftp.RestGet() : ftp.Get();
+    ok = GoOnAfterDrop(ok, up ? (t.Resume ? goNot : goUpload) : goDownload);
     m_fileRequest = false;
     m_session.CommandHelper(ok);
     if (Progress)
