@@ -415,6 +415,7 @@ void TCustomFtpCli::TriggerRequestDone(int error)
     m_fctSet = 0;
     m_next = nullptr;
     m_dataStep = false;
+    m_listedSize = -1;
     ++m_endSerial;
     for (TWaiter* w : m_waiters)
         if (w->Serial == m_endSerial) {
@@ -1463,6 +1464,11 @@ bool TCustomFtpCli::VerifyWanted() const
     // A plain append adds the whole local file to what the server had:
     // the sizes cannot agree. A resumed one makes them equal.
     if (m_dataCommand == "APPE" && m_xfer.From == 0)
+        return false;
+    // A fresh download that received the size the listing or the server's
+    // own opening reply named has nothing left to ask.
+    if (!m_xfer.Upload && m_xfer.From == 0 && m_xfer.ByteCount > 0
+        && (m_xfer.ByteCount == m_listedSize || m_xfer.ByteCount == m_xfer.AnnouncedSize))
         return false;
     return m_sizeCheck || (!m_xfer.Upload && m_xfer.From > 0);
 }

@@ -190,6 +190,12 @@ public:
     // must equal the local file's, or the request fails. On by default.
     bool SizeCheck() const { return m_sizeCheck; }
     void SetSizeCheck(bool v) { m_sizeCheck = v; }
+    // The size the remote list shows for the file the next download fetches
+    // (-1: not known). A download from the start that ends with exactly that
+    // many bytes, or with the number its opening reply named, passes the size
+    // check without asking SIZE; any other count still asks. Forgotten when
+    // the request ends.
+    void SetListedSize(qint64 size) { m_listedSize = size; }
     // Uploads (STOR from the start) go to a hidden name beside the target
     // (TempUploadName) and are renamed over it once complete, so a broken
     // upload never leaves a half file under the real name. Appends and
@@ -469,6 +475,7 @@ private:
     QStringList m_featLines;
     QDateTime m_remoteModTime;
     bool m_sizeCheck = true;
+    qint64 m_listedSize = -1;
     bool m_sizeRefused = false; // this session's server refused SIZE
     bool m_tempUpload = false;
     // Renaming an upload from its temporary name: RNFR, RNTO; when RNTO is

@@ -503,6 +503,8 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
         Failed();
         return flag;
     }
+    // The listed size spares the server a SIZE after the file came down.
+    ftp.SetListedSize(size > 0 ? size : -1);
     bool ok = false;
     TGoOn goOn = goNot; // a file that went to the server goes on after a drop
     if (!fi.exists()) {

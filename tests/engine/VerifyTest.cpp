@@ -67,6 +67,8 @@ TEST_F(FakeServerTest, SizeCheckAfterEachFile)
         QByteArray sizeReply;       // empty: the fake server's own answer
         bool sizeSent;
         bool ok;
+        qint64 listed = -1;     // the size the list showed
+        bool announced = false; // the opening reply names the size
     } cases[] = {
         {"download, right size", false, true, {}, "", true, true},
         {"upload, right size", true, true, {}, "", true, true},
@@ -77,6 +79,12 @@ TEST_F(FakeServerTest, SizeCheckAfterEachFile)
         {"FEAT offers SIZE", false, true, {"SIZE", "MDTM"}, "", true, true},
         {"FEAT lacks SIZE", false, true, {"MDTM"}, "", false, true},
         {"ASCII", false, false, {"SIZE"}, "213 1\r\n", false, true},
+        // What came down is what the list or the server's reply said.
+        {"download, listed size received", false, true, {}, "", false, true, 4099},
+        {"download, announced size received", false, true, {}, "", false, true, -1, true},
+        {"download, listed size stale", false, true, {}, "", true, true, 4000},
+        {"download, listed size stale, server disagrees", false, true, {}, "213 4100\r\n", true, false, 4000},
+        {"upload, listed size", true, true, {}, "", true, true, 4099},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,9 +94,13 @@ TEST_F(FakeServerTest, SizeCheckAfterEachFile)
         Ftp.SetBinary(c.binary);
         if (!c.sizeReply.isEmpty())
             Server.AddReply("SIZE", c.sizeReply, true);
+        plan.FirstReply = c.announced ? "150 Opening BINARY mode data connection (4099 bytes)\r\n"
+                                   : "150 Opening data connection\r\n";
+        Server.SetDownloadPlan("RETR", plan);
         const qsizetype before = Server.Commands().size();
         Ftp.SetHostFileName("up.bin");
         Ftp.SetLocalFileName(TempPath(c.upload ? "up.bin" : "down.bin"));
+        Ftp.SetListedSize(c.listed);
         const bool ok = c.upload ? Ftp.Put() : Ftp.Get();
         EXPECT_EQ(ok, c.ok) << Ftp.ErrorMessage().toStdString();
         const QList<QByteArray> after = Server.Commands().mid(before);
