@@ -5,8 +5,18 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
+
+namespace {
+// REST answered as a command the server does not know or does not take.
+bool RestRefused(const TFtpClient& ftp)
+{
+    const int code = ftp.StatusCode();
+    return code == 500 || code == 501 || code == 502 || code == 504;
+}
+} // namespace
 
 bool TReconnect::Wait(int ms, const std::function<bool()>& stopped)
 {
@@ -72,4 +82,60 @@ bool TReconnect::Run(TFtpClient& ftp, const TReconnectPolicy& policy, const QStr
     }
     log("Could not reconnect: " + (failure.isEmpty() ? QStringLiteral("no answer from the server") : failure));
     return false;
+}
+
+bool TReconnect::ResumeDownload(TFtpClient& ftp, const std::function<void(const QString&)>& log)
+{
+    const QFileInfo part(ftp.LocalFileName());
+    if (ftp.Binary() && part.isFile() && part.size() > 0) {
+        log(QString("Resuming %1 at %2 bytes").arg(ftp.HostFileName()).arg(part.size()));
+        ftp.SetResumeAt(part.size());
+        if (ftp.RestGet())
+            return true;
+        if (!ftp.Connected() || !RestRefused(ftp))
+            return false;
+        log("The server does not resume; " + ftp.HostFileName() + " comes again from the start");
+    }
+    return ftp.Get();
+}
+
+bool TReconnect::ResumeUpload(TFtpClient& ftp, const std::function<void(const QString&)>& log)
+{
+    const qint64 local = QFileInfo(ftp.LocalFileName()).size();
+    if (ftp.Binary() && !ftp.TempUpload() && ftp.Size()) {
+        const qint64 there = ftp.SizeResult();
+        if (there > 0 && there <= local) {
+            log(QString("Resuming %1 at %2 bytes").arg(ftp.HostFileName()).arg(there));
+            ftp.SetResumeAt(there);
+            if (ftp.RestPut())
+                return true;
+            if (!ftp.Connected() || !RestRefused(ftp))
+                return false;
+            log("The server does not resume; " + ftp.HostFileName() + " goes again from the start");
+        }
+    }
+    return ftp.Connected() && ftp.Put();
+}
+
+bool TReconnect::GoOnWithFile(TFtpClient& ftp, bool download, int rounds, const std::function<bool()>& lost,
+                              const std::function<bool()>& reconnect,
+                              const std::function<void(const QString&)>& log)
+{
+    bool ok = false;
+    for (int round = 0; !ok && round < qMax(1, rounds) && lost(); ++round) {
+        // The list read after the reconnect sets the engine's names and type.
+        const QString local = ftp.LocalFileName();
+        const QString remote = ftp.HostFileName();
+        const bool binary = ftp.Binary();
+        if (!reconnect())
+            return false;
+        ftp.SetLocalFileName(local);
+        ftp.SetHostFileName(remote);
+        if (ftp.Binary() != binary) {
+            ftp.SetBinary(binary);
+            ftp.TypeSet();
+        }
+        ok = download ? ResumeDownload(ftp, log) : ResumeUpload(ftp, log);
+    }
+    return ok;
 }

@@ -111,15 +111,6 @@ void TTransferWalk::CheckWalk()
 // ---------------------------------------------------------------------------
 // A dropped connection
 
-namespace {
-// REST answered as a command the server does not know or does not take.
-bool RestRefused(const TFtpClient& ftp)
-{
-    const int code = ftp.StatusCode();
-    return code == 500 || code == 501 || code == 502 || code == 504;
-}
-} // namespace
-
 // A file whose transfer failed because the control connection dropped (not
 // a refusal, not the user's Stop or Disconnect): the walk logs in again into
 // the folder it is in and the file goes on where it stopped. The answers
@@ -127,26 +118,16 @@ bool RestRefused(const TFtpClient& ftp)
 // cannot come back ends the walk.
 bool TTransferWalk::GoOnAfterDrop(bool ok, TGoOn how)
 {
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    const int rounds = qMax(1, m_session.ReconnectPolicy().Tries);
-    for (int round = 0; !ok && round < rounds; ++round) {
-        // The list read after the reconnect sets the engine's names and type.
-        const QString local = ftp.LocalFileName();
-        const QString remote = ftp.HostFileName();
-        const bool binary = ftp.Binary();
-        if (!Reconnected())
-            return false;
-        if (how == goNot)
-            return false;
-        ftp.SetLocalFileName(local);
-        ftp.SetHostFileName(remote);
-        if (ftp.Binary() != binary) {
-            ftp.SetBinary(binary);
-            m_session.CommandHelper(ftp.TypeSet());
-        }
-        ok = m_session.CommandHelper(how == goDownload ? ResumeDownload() : ResumeUpload());
+    if (ok)
+        return true;
+    if (how == goNot) {
+        Reconnected();
+        return false;
     }
-    return ok;
+    return TReconnect::GoOnWithFile(
+        m_host.RuzIveDarezi(), how == goDownload, m_session.ReconnectPolicy().Tries,
+        [this] { return !m_flags.StopAll && m_session.ConnectionLost(); }, [this] { return Reconnected(); },
+        [this](const QString& line) { m_host.Log(line); });
 }
 
 // After a failed step: true when the connection had dropped and is back, in
@@ -159,51 +140,6 @@ bool TTransferWalk::Reconnected()
         return true;
     CheckWalk();
     return false;
-}
-
-// From the local part's size (REST), or from the start when there is no
-// part, the transfer is in ASCII (its sizes differ on the two sides) or the
-// server does not resume.
-bool TTransferWalk::ResumeDownload()
-{
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    const QFileInfo part(ftp.LocalFileName());
-    if (ftp.Binary() && part.isFile() && part.size() > 0) {
-        m_host.Log(QString("Resuming %1 at %2 bytes").arg(ftp.HostFileName()).arg(part.size()));
-        ftp.SetResumeAt(part.size());
-        if (ftp.RestGet())
-            return true;
-        if (!ftp.Connected() || !RestRefused(ftp))
-            return false;
-        m_host.Log("The server does not resume; " + ftp.HostFileName() + " comes again from the start");
-    }
-    return ftp.Get();
-}
-
-// From the server's size of the file (SIZE, then REST and STOR), or from the
-// start when the server has nothing of it, more than the local file, no
-// SIZE or REST, the transfer is in ASCII, or uploads go to a temporary name
-// (its part is hidden and written again whole, so the real name only ever
-// holds a complete file).
-bool TTransferWalk::ResumeUpload()
-{
-    TFtpClient& ftp = m_host.RuzIveDarezi();
-    const qint64 local = QFileInfo(ftp.LocalFileName()).size();
-    if (ftp.Binary() && !ftp.TempUpload() && ftp.Size()) {
-        const qint64 there = ftp.SizeResult();
-        if (there > 0 && there <= local) {
-            m_host.Log(QString("Resuming %1 at %2 bytes").arg(ftp.HostFileName()).arg(there));
-            ftp.SetResumeAt(there);
-            if (ftp.RestPut())
-                return true;
-            if (!ftp.Connected() || !RestRefused(ftp))
-                return false;
-            m_host.Log("The server does not resume; " + ftp.HostFileName() + " goes again from the start");
-        }
-    }
-    if (!ftp.Connected())
-        return false;
-    return ftp.Put();
 }
 
 // ---------------------------------------------------------------------------

@@ -137,8 +137,6 @@ private:
     enum TGoOn { goDownload, goUpload, goNot };
     bool GoOnAfterDrop(bool ok, TGoOn how);
     bool Reconnected();
-    bool ResumeDownload();
-    bool ResumeUpload();
 
     ISessionHost& m_host;
     TRemoteSession& m_session;
