@@ -263,7 +263,10 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
 {
     TFtpClient& ftp = *m_ftp;
     ftp.SetHostDirName(task.RemoteFolder);
-    if (!ftp.Cwd()) {
+    bool entered = ftp.Cwd();
+    if (!entered && Reconnecting() && !ftp.Connected())
+        entered = m_walk->Reconnect();
+    if (!entered) {
         Say("Remote folder " + task.RemoteFolder + " could not be entered; the task is skipped");
         ++m_failures;
         return;
