@@ -85,6 +85,18 @@ struct TThreeFiles {
         p.StallAfter = stallAfter;
         Server.SetDownloadPlan("RETR " + name, p);
     }
+    // For OnCommand: c's first RETR stops after 70000 bytes and the control
+    // connection drops; a later one sends c as asked.
+    void CutCInItsData(const QByteArray& line)
+    {
+        if (line != "RETR c.bin")
+            return;
+        const bool first = ++CSeen == 1;
+        SetFile("c.bin", C, first ? 70000 : -1);
+        if (first)
+            QTimer::singleShot(300, [this] { Server.CloseControl(); });
+    }
+    int CSeen = 0;
 };
 
 } // namespace
@@ -94,17 +106,13 @@ struct TThreeFiles {
 TEST(ReconnectTest, DownloadGoesOnAfterDrops)
 {
     TThreeFiles f;
-    int bSeen = 0, cSeen = 0;
-    f.SetFile("c.bin", f.C, 70000);
+    int bSeen = 0;
     f.Server.OnCommand = [&](const QByteArray& line) {
         if (line == "RETR b.bin" && ++bSeen == 1) {
             f.Server.CloseControl();
             return true;
         }
-        if (line == "RETR c.bin" && ++cSeen == 1)
-            QTimer::singleShot(300, [&] { f.Server.CloseControl(); });
-        else if (line == "RETR c.bin")
-            f.SetFile("c.bin", f.C);
+        f.CutCInItsData(line);
         return false;
     };
     QTemporaryDir local;
@@ -148,13 +156,8 @@ TEST(ReconnectTest, DownloadWithoutRestStartsTheFileAgain)
 {
     TThreeFiles f;
     f.Server.AddReply("REST", "502 Command not implemented\r\n");
-    int cSeen = 0;
-    f.SetFile("c.bin", f.C, 70000);
     f.Server.OnCommand = [&](const QByteArray& line) {
-        if (line == "RETR c.bin" && ++cSeen == 1)
-            QTimer::singleShot(300, [&] { f.Server.CloseControl(); });
-        else if (line == "RETR c.bin")
-            f.SetFile("c.bin", f.C);
+        f.CutCInItsData(line);
         return false;
     };
     QTemporaryDir local;
