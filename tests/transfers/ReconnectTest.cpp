@@ -96,6 +96,16 @@ struct TThreeFiles {
         if (first)
             QTimer::singleShot(300, [this] { Server.CloseControl(); });
     }
+    // For OnCommand: b's first RETR drops the control connection before any
+    // data; true when it did.
+    bool DropAtB(const QByteArray& line)
+    {
+        if (line != "RETR b.bin" || ++BSeen != 1)
+            return false;
+        Server.CloseControl();
+        return true;
+    }
+    int BSeen = 0;
     int CSeen = 0;
 };
 
@@ -106,12 +116,9 @@ struct TThreeFiles {
 TEST(ReconnectTest, DownloadGoesOnAfterDrops)
 {
     TThreeFiles f;
-    int bSeen = 0;
     f.Server.OnCommand = [&](const QByteArray& line) {
-        if (line == "RETR b.bin" && ++bSeen == 1) {
-            f.Server.CloseControl();
+        if (f.DropAtB(line))
             return true;
-        }
         f.CutCInItsData(line);
         return false;
     };
@@ -230,14 +237,11 @@ TEST(ReconnectTest, StopDuringTheWaitEndsIt)
 {
     TThreeFiles f;
     WalkHost h;
-    int bSeen = 0;
     f.Server.OnCommand = [&](const QByteArray& line) {
-        if (line == "RETR b.bin" && ++bSeen == 1) {
-            f.Server.CloseControl();
-            QTimer::singleShot(300, [&] { h.Walk->Flags().StopAll = true; });
-            return true;
-        }
-        return false;
+        if (!f.DropAtB(line))
+            return false;
+        QTimer::singleShot(300, [&] { h.Walk->Flags().StopAll = true; });
+        return true;
     };
     QTemporaryDir local;
     h.Local = local.path();
@@ -259,14 +263,7 @@ TEST(ReconnectTest, StopDuringTheWaitEndsIt)
 TEST(ReconnectTest, NoTriesNoReconnect)
 {
     TThreeFiles f;
-    int bSeen = 0;
-    f.Server.OnCommand = [&](const QByteArray& line) {
-        if (line == "RETR b.bin" && ++bSeen == 1) {
-            f.Server.CloseControl();
-            return true;
-        }
-        return false;
-    };
+    f.Server.OnCommand = [&](const QByteArray& line) { return f.DropAtB(line); };
     QTemporaryDir local;
     WalkHost h;
     h.Local = local.path();
