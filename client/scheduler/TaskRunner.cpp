@@ -45,6 +45,18 @@ public:
                 entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
         return entries;
     }
+    bool Recover(const QString& folder, const std::function<bool()>& stopped) override
+    {
+        TTaskRunner& r = m_runner;
+        if (!r.Reconnecting())
+            return false;
+        const bool back = TReconnect::Run(
+            *r.m_ftp, r.Reconnect, folder, [&r](const QString& line) { r.Say(line); },
+            [&r, &stopped] { return r.m_aborted || (stopped && stopped()); });
+        if (!back && !r.m_ftp->Connected() && r.OnSessionClosed)
+            r.OnSessionClosed();
+        return back && !r.m_aborted;
+    }
 
 private:
     TTaskRunner& m_runner;
@@ -80,7 +92,8 @@ TTaskRunner::TTaskRunner(QObject* parent)
             OnProgress(count);
     };
     ftp.OnSessionClosed = [this](TCustomFtpCli&, quint16) {
-        if (OnSessionClosed)
+        // A task that may reconnect tells only once that has failed.
+        if (OnSessionClosed && !Reconnecting())
             OnSessionClosed();
     };
 }
@@ -89,8 +102,20 @@ TTaskRunner::~TTaskRunner() = default;
 
 bool TTaskRunner::Running() const { return m_ftp->Connected(); }
 
+bool TTaskRunner::Reconnecting() const { return m_walk && !m_aborted && Reconnect.Tries > 0; }
+
+bool TTaskRunner::GoOnAfterDrop(bool ok, bool download)
+{
+    if (ok || !m_walk)
+        return ok;
+    return TReconnect::GoOnWithFile(
+        *m_ftp, download, Reconnect.Tries, [this] { return Reconnecting() && !m_ftp->Connected(); },
+        [this] { return m_walk->Reconnect(); }, [this](const QString& line) { Say(line); });
+}
+
 void TTaskRunner::Abort()
 {
+    m_aborted = true;
     if (m_ftp->Connected())
         m_ftp->Abort();
 }
@@ -104,6 +129,7 @@ void TTaskRunner::Say(const QString& line)
 bool TTaskRunner::Connect(const TTaskServer& server)
 {
     TFtpClient& ftp = *m_ftp;
+    m_aborted = false;
     ftp.SetProxyServer(ProxyServer);
     QString host = server.HostName;
     if (host.left(6).toUpper() == "FTP://")
@@ -237,7 +263,10 @@ void TTaskRunner::RunSteps(const TTaskInfo& task)
 {
     TFtpClient& ftp = *m_ftp;
     ftp.SetHostDirName(task.RemoteFolder);
-    if (!ftp.Cwd()) {
+    bool entered = ftp.Cwd();
+    if (!entered && Reconnecting() && !ftp.Connected())
+        entered = m_walk->Reconnect();
+    if (!entered) {
         Say("Remote folder " + task.RemoteFolder + " could not be entered; the task is skipped");
         ++m_failures;
         return;
@@ -375,7 +404,7 @@ void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, b
         return;
     m_ftp->SetHostFileName(name);
     m_ftp->SetLocalFileName(local);
-    Failed(m_ftp->Get());
+    Failed(GoOnAfterDrop(m_ftp->Get(), true));
 }
 
 void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder, bool overwrite)
@@ -411,7 +440,7 @@ void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
     m_ftp->SetLocalFileName(path);
     m_ftp->SetHostFileName(fi.fileName());
     if (overwrite || !FindRow(fi.fileName()))
-        Failed(m_ftp->Put());
+        Failed(GoOnAfterDrop(m_ftp->Put(), false));
 }
 
 void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)

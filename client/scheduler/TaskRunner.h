@@ -5,6 +5,7 @@
 // window shows what the hooks report.
 
 #include "ListingParser.h"
+#include "Reconnect.h"
 #include "ScheduleData.h"
 
 #include <QObject>
@@ -56,6 +57,9 @@ public:
     int DialTimeoutMs = 60000;
     int MaxDepth = 64;
     int HangUpPauseMs = 1000;
+    // A connection that drops during a task logs in again (its waits keep
+    // the event loop running; Abort ends them).
+    TReconnectPolicy Reconnect;
 
     // Runs every task of the collection on each of its servers, by order
     // number. True only when every server was reached and every request of
@@ -95,6 +99,10 @@ private:
 
     void Say(const QString& line);
     void Failed(bool ok) { if (!ok) ++m_failures; }
+    // A file transfer that failed because the connection dropped goes on
+    // after a reconnect of the task's walk.
+    bool GoOnAfterDrop(bool ok, bool download);
+    bool Reconnecting() const;
 
     class TWalkConnection;
     std::unique_ptr<TFtpClient> m_ftp;
@@ -104,4 +112,5 @@ private:
     std::vector<RemoteEntry> m_scratch;
     int m_serverType = stUnix;
     int m_failures = 0;
+    bool m_aborted = false; // Abort() ended the run: no reconnect
 };

@@ -41,6 +41,11 @@ QList<TWalkEntry> TSessionWalkConnection::ReadEntries()
 
 void TSessionWalkConnection::Moved() { m_session.RecordFolder(); }
 
+bool TSessionWalkConnection::Recover(const QString& folder, const std::function<bool()>& stopped)
+{
+    return m_session.Reconnect(folder, stopped);
+}
+
 // ---------------------------------------------------------------------------
 // The walk
 
@@ -91,7 +96,10 @@ bool TCheckedRemoteWalk::Enter(const QString& name)
         return false;
     }
     QString landed;
-    if (!ProvedCwd(ftp, path, &landed)) {
+    bool proved = ProvedCwd(ftp, path, &landed);
+    if (!proved && !ftp.Connected() && Recover(here))
+        proved = ProvedCwd(ftp, path, &landed);
+    if (!proved) {
         ++m_refused;
         m_conn.Log("Folder " + path + " could not be entered; left out"
                    + (landed.isEmpty() ? QString() : " (the server is in " + landed + ")"));
@@ -104,6 +112,9 @@ bool TCheckedRemoteWalk::Enter(const QString& name)
     m_parents << here;
     m_entries = m_conn.ReadEntries();
     m_stale = false;
+    // A list cut off by a dropped connection is read again once back in.
+    if (!ftp.Connected() && !Recover(path))
+        return false;
     return true;
 }
 
@@ -174,11 +185,37 @@ bool TCheckedRemoteWalk::Climb(const QString& parent)
 bool TCheckedRemoteWalk::Return(const QString& dir)
 {
     TFtpClient& ftp = m_conn.Ftp();
-    const bool ok = ftp.Connected() && ProvedCwd(ftp, dir);
+    bool ok = ftp.Connected() && ProvedCwd(ftp, dir);
+    if (!ok && !ftp.Connected())
+        ok = Recover(dir);
+    if (m_lost)
+        return false;
     ftp.SetHostDirName(dir);
     if (!ok) {
         m_lost = true;
         m_conn.Log("Could not return to folder " + dir + "; the walk stops");
     }
     return ok;
+}
+
+bool TCheckedRemoteWalk::Reconnect() { return Recover(Paths::Trimmed(m_conn.Ftp().HostDirName())); }
+
+// Logs in again after the connection dropped and stands in `folder` with its
+// list read; a walk that cannot is lost.
+bool TCheckedRemoteWalk::Recover(const QString& folder)
+{
+    if (m_lost)
+        return false;
+    TFtpClient& ftp = m_conn.Ftp();
+    const auto stopped = [this] { return ReconnectStopped ? ReconnectStopped() : Stopped(); };
+    if (!ftp.Connected() && m_conn.Recover(folder, stopped)) {
+        ftp.SetHostDirName(folder);
+        m_entries = m_conn.ReadEntries();
+        m_stale = false;
+        if (ftp.Connected())
+            return true;
+    }
+    m_lost = true;
+    m_conn.Log("The connection to the server is lost; the walk stops in " + folder);
+    return false;
 }

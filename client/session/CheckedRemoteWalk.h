@@ -42,6 +42,15 @@ public:
     virtual QList<TWalkEntry> ReadEntries() = 0;
     // The walk is in another folder now and did not read its list.
     virtual void Moved() {}
+    // The control connection dropped under the walk: log in again and stand
+    // in `folder` (proved). False when the connection cannot reconnect (or
+    // `stopped` ended the waits); the walk then stops.
+    virtual bool Recover(const QString& folder, const std::function<bool()>& stopped)
+    {
+        (void)folder;
+        (void)stopped;
+        return false;
+    }
 };
 
 // The main window's session as a walk's connection: the remote list shows
@@ -53,6 +62,7 @@ public:
     void Log(const QString& line) override;
     QList<TWalkEntry> ReadEntries() override;
     void Moved() override;
+    bool Recover(const QString& folder, const std::function<bool()>& stopped) override;
     // The rows the remote list shows now.
     static QList<TWalkEntry> ListedEntries(ISessionHost& host);
 
@@ -72,6 +82,9 @@ public:
 
     // Asked before a folder is entered by Into(); true ends the walk.
     std::function<bool()> StopRequested;
+    // Asked during the waits of a reconnect; true ends them (StopRequested
+    // when unset).
+    std::function<bool()> ReconnectStopped;
 
     // Enters `name` below the current folder (HostDirName) and lists it once.
     // False, with a line in the log, when the name is unsafe, the depth limit
@@ -99,6 +112,11 @@ public:
     void Settle();
     // Back to the start: depth 0, not lost, nothing refused.
     void Reset();
+    // After the control connection dropped under a step of the caller (a
+    // file transfer): logs in again into the folder the walk is in and reads
+    // its list again. False when that fails: the walk is then Lost(). Every
+    // step of the walk itself does this on its own.
+    bool Reconnect();
 
     bool Stopped() const { return StopRequested && StopRequested(); }
     bool Lost() const { return m_lost; }
@@ -113,6 +131,7 @@ public:
 private:
     bool Return(const QString& dir);
     bool Climb(const QString& parent);
+    bool Recover(const QString& folder);
 
     std::unique_ptr<IWalkConnection> m_own; // the session's connection when made from one
     IWalkConnection& m_conn;

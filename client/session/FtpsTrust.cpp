@@ -84,13 +84,16 @@ QString TCertificateTrust::Fingerprint(const QSslCertificate& cert)
 }
 
 bool TCertificateTrust::Check(IPrompt* prompt, const QString& host, const QString& port, const QSslCertificate& cert,
-                              const QString& problems)
+                              const QString& problems, QSet<QString>* once)
 {
     if (cert.isNull())
         return false;
     const QString now = Fingerprint(cert);
     const QString stored = Stored(host, port);
     if (!stored.isEmpty() && stored.compare(now, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString onceKey = host.toLower() + ' ' + port + ' ' + now;
+    if (once && once->contains(onceKey))
         return true;
     if (!prompt)
         return false;
@@ -118,13 +121,15 @@ bool TCertificateTrust::Check(IPrompt* prompt, const QString& host, const QStrin
     }
     if (answer == mrYes)
         Store(host, port, now);
+    else if (answer == mrNo && once)
+        once->insert(onceKey);
     return answer == mrYes || answer == mrNo;
 }
 
-void TCertificateTrust::Install(TFtpClient& ftp, IPrompt* prompt)
+void TCertificateTrust::Install(TFtpClient& ftp, IPrompt* prompt, QSet<QString>* once)
 {
-    ftp.OnVerifyCertificate = [prompt](TCustomFtpCli& sender, const QSslCertificate& cert, const QString& problems,
-                                       bool& accept) {
-        accept = Check(prompt, sender.HostName(), sender.Port(), cert, problems);
+    ftp.OnVerifyCertificate = [prompt, once](TCustomFtpCli& sender, const QSslCertificate& cert,
+                                             const QString& problems, bool& accept) {
+        accept = Check(prompt, sender.HostName(), sender.Port(), cert, problems, once);
     };
 }

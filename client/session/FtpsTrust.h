@@ -9,6 +9,7 @@
 //   ftpes://host  explicit TLS, required: AUTH TLS before logging in
 //   ftps://host   implicit TLS, port 990 unless the port field says otherwise
 
+#include <QSet>
 #include <QString>
 
 class TFtpClient;
@@ -32,9 +33,12 @@ public:
     // its fingerprint is the one stored for host and port; otherwise the user
     // is asked (a changed certificate with a loud warning), "Yes" storing it.
     // Without a prompt (unattended) only a stored certificate passes.
+    // `once`, when given, holds the certificates trusted for the running
+    // session only ("No"): they pass again without a question (a reconnect).
     static bool Check(IPrompt* prompt, const QString& host, const QString& port, const QSslCertificate& cert,
-                      const QString& problems);
+                      const QString& problems, QSet<QString>* once = nullptr);
 
-    // Binds the engine's certificate question to Check(), asking through prompt.
-    static void Install(TFtpClient& ftp, IPrompt* prompt);
+    // Binds the engine's certificate question to Check(), asking through
+    // prompt; `once` (may be null) lives as long as the engine's handler.
+    static void Install(TFtpClient& ftp, IPrompt* prompt, QSet<QString>* once = nullptr);
 };

@@ -22,7 +22,8 @@ void ForEachKey(Options& o, const TOptions& d, Visit&& visit)
     visit("KeepTimes", o.KeepTimes, d.KeepTimes);
     visit("SizeCheck", o.SizeCheck, d.SizeCheck);
     visit("TempUpload", o.TempUpload, d.TempUpload);
-    visit("KeepAlive", o.KeepAlive, d.KeepAlive);
+    visit("KeepAlive", o.KeepAlive, d.KeepAlive, TOptions::MaxKeepAlive);
+    visit("ReconnectTries", o.ReconnectTries, d.ReconnectTries, TOptions::MaxReconnectTries);
     visit("ConnectSound", o.ConnectSound, d.ConnectSound);
     visit("DisconnectSound", o.DisconnectSound, d.DisconnectSound);
     visit("TransferSound", o.TransferSound, d.TransferSound);
@@ -35,10 +36,10 @@ struct TReader {
     const TSettings& S;
     void operator()(const char* key, QString& v, const QString& def) const { v = S.ReadString(key, def); }
     void operator()(const char* key, bool& v, bool def) const { v = S.ReadBool(key, def); }
-    void operator()(const char* key, int& v, int def) const
+    void operator()(const char* key, int& v, int def, int max) const
     {
         v = S.ReadInteger(key, def);
-        if (v < 0 || v > TOptions::MaxKeepAlive)
+        if (v < 0 || v > max)
             v = def;
     }
 };
@@ -47,7 +48,7 @@ struct TWriter {
     TSettings& S;
     void operator()(const char* key, const QString& v, const QString&) const { S.WriteString(key, v); }
     void operator()(const char* key, bool v, bool) const { S.WriteBool(key, v); }
-    void operator()(const char* key, int v, int) const { S.WriteInteger(key, v); }
+    void operator()(const char* key, int v, int, int) const { S.WriteInteger(key, v); }
 };
 } // namespace
 

@@ -30,6 +30,10 @@ struct TOptions {
     // Seconds of idleness before a NOOP keeps the connection; 0 = never.
     int KeepAlive = 0;
     static constexpr int MaxKeepAlive = 3600;
+    // Tries to log in again when the connection drops during a transfer;
+    // 0 = never.
+    int ReconnectTries = 3;
+    static constexpr int MaxReconnectTries = 10;
     QString ConnectSound = QStringLiteral("Connect.wav");
     QString DisconnectSound = QStringLiteral("disconnect.wav");
     QString TransferSound = QStringLiteral("Transfer.wav");

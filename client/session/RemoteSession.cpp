@@ -47,7 +47,7 @@ void TRemoteSession::AttachEngine()
     ftp.OnSessionClosed = [this](TCustomFtpCli&, quint16 e) { HandleSessionClosed(e); };
     ftp.OnRequestDone = [this](TCustomFtpCli&, TFtpRequest rq, quint16 e) { HandleRequestDone(rq, e); };
     ftp.OnDisplayFile = [this](TCustomFtpCli&, QString& l) { HandleDisplayFile(l); };
-    TCertificateTrust::Install(ftp, &m_host.Prompt());
+    TCertificateTrust::Install(ftp, &m_host.Prompt(), &m_onceTrusted);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,6 +80,10 @@ void TRemoteSession::HandleSessionClosed(quint16)
     m_host.Log("Session Closed");
     if (!m_currentServerName.isEmpty()) {
         SaveTree(m_currentServerName, m_currentServerPort);
+        if (!m_userClosed) {
+            m_lostServerName = m_currentServerName;
+            m_lostServerPort = m_currentServerPort;
+        }
         m_currentServerName.clear();
     }
     m_host.SetDropWindowConnected(false);
@@ -148,6 +152,8 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     TFtpClient& ftp = m_host.RuzIveDarezi();
     m_back.clear();
     m_forward.clear();
+    m_lostServerName.clear();
+    m_onceTrusted.clear();
     if (m_connectInProgress) {
         AbortConnection();
         QCoreApplication::processEvents();
@@ -209,6 +215,7 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     }
     m_currentServerName = ftp.HostName();
     m_currentServerPort = ftp.Port();
+    m_userClosed = false;
     if (ftp.Connected()) {
         LoadTree(m_currentServerName, m_currentServerPort);
         if (m_tree->rowCount() == 0)
@@ -246,8 +253,35 @@ QString TRemoteSession::ConnectFailureText(const QString& errorMessage)
     return text;
 }
 
+bool TRemoteSession::ConnectionLost() const
+{
+    return !m_userClosed && !m_connectInProgress && !m_lostServerName.isEmpty()
+        && !m_host.RuzIveDarezi().Connected();
+}
+
+bool TRemoteSession::Reconnect(const QString& folder, const std::function<bool()>& stopped)
+{
+    if (!ConnectionLost())
+        return false;
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    const auto stop = [&] { return m_userClosed || (stopped && stopped()); };
+    if (!TReconnect::Run(ftp, m_reconnectPolicy, folder, [this](const QString& l) { m_host.Log(l); }, stop)
+        || m_userClosed) {
+        m_host.UpdateCommands();
+        return false;
+    }
+    m_currentServerName = m_lostServerName;
+    m_currentServerPort = m_lostServerPort;
+    m_lostServerName.clear();
+    m_host.UpdateCommands();
+    m_host.SetDropWindowConnected(true);
+    return true;
+}
+
 void TRemoteSession::Disconnect()
 {
+    m_userClosed = true;
+    m_lostServerName.clear();
     m_host.RuzIveDarezi().Quit();
     m_host.UpdateCommands();
     m_host.ServerFiles().Clear();
@@ -259,6 +293,8 @@ void TRemoteSession::Disconnect()
 void TRemoteSession::AbortConnection()
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
+    m_userClosed = true;
+    m_lostServerName.clear();
     ftp.Abort();
     ftp.Quit();
     m_host.UpdateCommands();

@@ -6,9 +6,11 @@
 // box, history, folder tree).
 
 #include "ListingParser.h"
+#include "Reconnect.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -42,6 +44,18 @@ public:
     void ConnectFlow(const TConnectParams& params);
     void Disconnect();
     void AbortConnection();
+
+    // A walk's control connection dropped (the server closed it, it broke or
+    // timed out) while the session was open, and not because the user
+    // disconnected or aborted.
+    bool ConnectionLost() const;
+    // After ConnectionLost: logs in again with the session's own parameters
+    // (TReconnect) and stands in `folder`; the session is connected again
+    // (commands, status, drop window) when it returns true. `stopped` ends
+    // the waits between tries.
+    bool Reconnect(const QString& folder, const std::function<bool()>& stopped);
+    const TReconnectPolicy& ReconnectPolicy() const { return m_reconnectPolicy; }
+    void SetReconnectPolicy(const TReconnectPolicy& policy) { m_reconnectPolicy = policy; }
 
     // Runs a synchronous request through the command helper: logs
     // "Command Success" or "Command Failure".
@@ -130,4 +144,9 @@ private:
     QString m_pathText;
     bool m_listing = false;
     bool m_mlsdListing = false; // the listing being read is MLSD's
+    TReconnectPolicy m_reconnectPolicy;
+    bool m_userClosed = false; // the user disconnected or aborted the session
+    QString m_lostServerName;  // the server of a session that closed without the user
+    QString m_lostServerPort;
+    QSet<QString> m_onceTrusted; // certificates the user trusted for this session only
 };

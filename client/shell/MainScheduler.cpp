@@ -33,6 +33,7 @@ void TFTPMainForm::WireScheduler()
         runner.AsciiList = AsciiList();
         runner.MailAddress = MailAddress();
         runner.ProxyServer = ProxyServer();
+        runner.Reconnect.Tries = m_options.ReconnectTries;
         runner.OnConnected = [this] { PlaySetting("ConnectSound"); };
         // The site manager as it stands now; passwords were unprotected when Servers.dat was read.
         runner.ResolveServer = [this](const QString& group, const QString& server, TTaskServer& out) {

@@ -12,6 +12,7 @@
 #include "LocalPane.h"
 #include "LocalPaneOps.h"
 #include "ProgramFolder.h"
+#include "RemoteSession.h"
 #include "Settings.h"
 #include "ShedulerUnit.h"
 #include "StatusForm.h"
@@ -188,4 +189,7 @@ void TFTPMainForm::ApplyEngineOptions()
     m_ftp->SetSizeCheck(m_options.SizeCheck);
     m_ftp->SetTempUpload(m_options.TempUpload);
     m_ftp->SetKeepAliveInterval(m_options.KeepAlive);
+    TReconnectPolicy reconnect = m_session->ReconnectPolicy();
+    reconnect.Tries = m_options.ReconnectTries;
+    m_session->SetReconnectPolicy(reconnect);
 }

@@ -96,6 +96,12 @@ TOptionForm::TOptionForm(TOptions& options, QWidget* parent) : QDialog(parent), 
     m_keepAlive->setSpecialValueText(QStringLiteral("Never"));
     auto* keepAliveRow = new QFormLayout;
     keepAliveRow->addRow(QStringLiteral("Keep the connection alive when idle for"), m_keepAlive);
+    m_reconnectTries = new QSpinBox(general);
+    m_reconnectTries->setObjectName(QStringLiteral("ReconnectTriesEdit"));
+    m_reconnectTries->setRange(0, TOptions::MaxReconnectTries);
+    m_reconnectTries->setSpecialValueText(QStringLiteral("Never"));
+    m_reconnectTries->setToolTip(QStringLiteral("Tries when the connection drops during a transfer"));
+    keepAliveRow->addRow(QStringLiteral("Reconnect when the connection drops, tries"), m_reconnectTries);
     pl->addLayout(keepAliveRow);
     pl->addStretch(1);
 
@@ -216,6 +222,7 @@ void TOptionForm::ShowOptions()
     m_sizeCheck->setChecked(o.SizeCheck);
     m_tempUpload->setChecked(o.TempUpload);
     m_keepAlive->setValue(o.KeepAlive);
+    m_reconnectTries->setValue(o.ReconnectTries);
     m_connectSound->setText(o.ConnectSound);
     m_disconnectSound->setText(o.DisconnectSound);
     m_transferSound->setText(o.TransferSound);
@@ -250,6 +257,7 @@ void TOptionForm::StoreFields()
     o.SizeCheck = m_sizeCheck->isChecked();
     o.TempUpload = m_tempUpload->isChecked();
     o.KeepAlive = m_keepAlive->value();
+    o.ReconnectTries = m_reconnectTries->value();
     o.ConnectSound = m_connectSound->text();
     o.DisconnectSound = m_disconnectSound->text();
     o.TransferSound = m_transferSound->text();

@@ -76,6 +76,7 @@ private:
     QCheckBox* m_sizeCheck;
     QCheckBox* m_tempUpload;
     QSpinBox* m_keepAlive;
+    QSpinBox* m_reconnectTries;
     QListWidget* m_binary;
     QListWidget* m_ascii;
     QRadioButton* m_upload;

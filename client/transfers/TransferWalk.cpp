@@ -21,6 +21,7 @@ TTransferWalk::TTransferWalk(ISessionHost& host, TRemoteSession& session, QWidge
       m_walk(std::make_unique<TCheckedRemoteWalk>(host, session))
 {
     m_walk->StopRequested = [this] { return m_flags.StopAll; };
+    m_walk->ReconnectStopped = [this] { return m_flags.StopAll || m_flags.StopCurrent; };
 }
 
 TTransferWalk::~TTransferWalk() = default;
@@ -105,6 +106,40 @@ void TTransferWalk::CheckWalk()
 {
     if (m_walk->Lost())
         m_flags.StopAll = true;
+}
+
+// ---------------------------------------------------------------------------
+// A dropped connection
+
+// A file whose transfer failed because the control connection dropped (not
+// a refusal, not the user's Stop or Disconnect): the walk logs in again into
+// the folder it is in and the file goes on where it stopped. The answers
+// given for it (overwrite, rename, apply to all) stand. A connection that
+// cannot come back ends the walk.
+bool TTransferWalk::GoOnAfterDrop(bool ok, TGoOn how)
+{
+    if (ok)
+        return true;
+    if (how == goNot) {
+        Reconnected();
+        return false;
+    }
+    return TReconnect::GoOnWithFile(
+        m_host.RuzIveDarezi(), how == goDownload, m_session.ReconnectPolicy().Tries,
+        [this] { return !m_flags.StopAll && m_session.ConnectionLost(); }, [this] { return Reconnected(); },
+        [this](const QString& line) { m_host.Log(line); });
+}
+
+// After a failed step: true when the connection had dropped and is back, in
+// the folder the walk is in with its list read again.
+bool TTransferWalk::Reconnected()
+{
+    if (m_flags.StopAll || !m_session.ConnectionLost())
+        return false;
+    if (m_walk->Reconnect())
+        return true;
+    CheckWalk();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -196,13 +231,21 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
     ftp.SetLocalFileName(path);
     ftp.SetHostFileName(remoteName);
     bool ok = false;
+    // Only a file that went to the server goes on after a drop; an append
+    // does not (what the server held before it is not known then).
+    TGoOn goOn = goNot;
     if (RemoteHasCaption(remoteName)) {
         m_messageB->SetMessageText(localName + " File already exists!!!");
         if (!flag)
             m_host.Prompt().ExecModal(*m_messageB);
         const TOverwriteAnswer a = m_messageB->Answer();
         ok = DispatchAnswer(
-            a, [&] { return ftp.Put(); }, [&] { return ftp.Append(); },
+            a,
+            [&] {
+                goOn = goUpload;
+                return ftp.Put();
+            },
+            [&] { return ftp.Append(); },
             [&](const QString& newName) {
                 // A typed name never takes the file into another remote folder.
                 if (!Paths::IsSafeName(newName)) {
@@ -210,6 +253,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
                     return false;
                 }
                 ftp.SetHostFileName(newName);
+                goOn = goUpload;
                 return m_session.CommandHelper(ftp.Put());
             });
         if (a == oaCancel) {
@@ -219,8 +263,10 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
         if (TMessageBForm::SetsApplyToAll(a))
             flag = true;
     } else {
+        goOn = goUpload;
         ok = m_session.CommandHelper(ftp.Put());
     }
+    ok = GoOnAfterDrop(ok, goOn);
     if (!ok)
         Failed();
     if (Progress)
@@ -244,8 +290,12 @@ bool TTransferWalk::UploadFolder(bool flag, const QString& path)
     }
     const QString remoteName = RemoteName(QDir(path).dirName());
     ftp.SetHostFileName(remoteName);
-    if (!RemoteHasCaption(remoteName))
-        m_session.CommandHelper(ftp.Mkd());
+    if (!RemoteHasCaption(remoteName) && !m_session.CommandHelper(ftp.Mkd()) && Reconnected()) {
+        // The list read after the reconnect tells whether the folder was made.
+        ftp.SetHostFileName(remoteName);
+        if (!RemoteHasCaption(remoteName))
+            m_session.CommandHelper(ftp.Mkd());
+    }
 
     const QString localParent = LocalFolder ? LocalFolder() : QString();
     bool localFollowed = true;
@@ -392,7 +442,9 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
     // The listed size spares the server a SIZE after the file came down.
     ftp.SetListedSize(size > 0 ? size : -1);
     bool ok = false;
+    TGoOn goOn = goNot; // a file that went to the server goes on after a drop
     if (!fi.exists()) {
+        goOn = goDownload;
         ok = m_session.CommandHelper(ftp.Get());
     } else {
         m_messageB->SetMessageText(
@@ -401,7 +453,15 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
             m_host.Prompt().ExecModal(*m_messageB);
         const TOverwriteAnswer a = m_messageB->Answer();
         ok = DispatchAnswer(
-            a, [&] { return ftp.Get(); }, [&] { return ftp.RestGet(); },
+            a,
+            [&] {
+                goOn = goDownload;
+                return ftp.Get();
+            },
+            [&] {
+                goOn = goDownload;
+                return ftp.RestGet();
+            },
             [&](const QString& newName) {
                 const QString newPath = Paths::Join(localFolder, newName);
                 if (!Paths::IsSafeName(newName) || QFileInfo(newPath).isSymLink()) {
@@ -409,11 +469,13 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
                     return false;
                 }
                 ftp.SetLocalFileName(newPath);
+                goOn = goDownload;
                 return m_session.CommandHelper(ftp.Get());
             });
         if (TMessageBForm::SetsApplyToAll(a))
             flag = true;
     }
+    ok = GoOnAfterDrop(ok, goOn);
     if (!ok)
         Failed();
     if (Progress)
@@ -549,6 +611,7 @@ bool TTransferWalk::TransferFile(const TFileTransfer& t)
         ok = t.Resume ? ftp.Append() : ftp.Put();
     else
         ok = t.Resume ? ftp.RestGet() : ftp.Get();
+    ok = GoOnAfterDrop(ok, up ? (t.Resume ? goNot : goUpload) : goDownload);
     m_fileRequest = false;
     m_session.CommandHelper(ok);
     if (Progress)

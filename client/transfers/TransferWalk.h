@@ -133,6 +133,10 @@ private:
     bool DispatchAnswer(TOverwriteAnswer a, const std::function<bool()>& overwrite, const std::function<bool()>& append,
                         const std::function<bool(const QString&)>& rename);
     void Failed() { m_itemOk = false; }
+    // How a file cut off by a dropped connection goes on after the reconnect.
+    enum TGoOn { goDownload, goUpload, goNot };
+    bool GoOnAfterDrop(bool ok, TGoOn how);
+    bool Reconnected();
 
     ISessionHost& m_host;
     TRemoteSession& m_session;

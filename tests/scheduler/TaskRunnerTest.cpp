@@ -1,5 +1,6 @@
 #include "TaskRunner.h"
 
+#include "CutProxy.h"
 #include "FakeFtpServer.h"
 #include "Ftpcli.h"
 #include "MemoryDialup.h"
@@ -141,6 +142,40 @@ TEST_F(PyFtpdTest, CollectionRunsEveryTaskKindOverFilesAndTrees)
     EXPECT_TRUE(log.contains("> PORT "));
     EXPECT_FALSE(log.contains("PASV"));
     EXPECT_FALSE(log.contains(PyFtpdServer::Password()));
+}
+
+// The control connection is cut during a download task (in a file's data,
+// at folder steps) and an upload task (entering its folder, in a file's
+// data): each time the run
+// logs in again, goes back into its folder and goes on, and the trees arrive
+// whole.
+TEST_F(PyFtpdTest, TasksGoOnAfterTheConnectionDrops)
+{
+    Plant(Server.Root(), kSite);
+    QTemporaryDir local;
+    Plant(local.path() + "/up", {{"site/a.bin", Binary(5, 3000000)}, {"site/sub/b.bin", Binary(6)}});
+    CutProxy proxy;
+    ASSERT_TRUE(proxy.Start(Server.Port()));
+    // (Active mode: the opening reply is 125 or 150.)
+    proxy.CutAt("RETR", 2, "1");
+    proxy.CutAt("CWD", 3); // the first try's own CWD: the second try gets in
+    proxy.CutAt("CWD", 6);
+    proxy.CutAt("STOR", 1, "1");
+
+    Rig rig(proxy.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    rig.runner.Reconnect.FirstWaitMs = 10;
+    rig.Add(taDownload, "/www", local.path() + "/dl", {"index.htm", "img", "notes.txt"});
+    rig.Add(taUpload, "/", local.path() + "/up", {"site"});
+    EXPECT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+
+    Tree want;
+    for (const auto& [p, b] : kSite)
+        want[p.mid(4)] = b;
+    EXPECT_EQ(Read(local.path() + "/dl"), want);
+    EXPECT_EQ(Read(Server.Root() + "/site"), Read(local.path() + "/up/site"));
+    EXPECT_EQ(proxy.Cuts(), 4);
+    EXPECT_EQ(rig.log.filter("Reconnected").size(), 3) << rig.Log().toStdString();
+    EXPECT_EQ(rig.log.filter("Reconnecting (try 2 of 3)...").size(), 1);
 }
 
 TEST_F(PyFtpdTest, OverwriteClearSkipsExistingFilesBothWays)

@@ -97,6 +97,23 @@ TEST_F(CertificateTrustTest, UnknownStoredAndChanged)
     EXPECT_FALSE(TCertificateTrust::Check(&Prompt, "host.example", "21", QSslCertificate(), "none"));
 }
 
+// "No" trusts a certificate for the running session only: a reconnect of that
+// session is not asked again, another host or port or a new session is.
+TEST_F(CertificateTrustTest, TrustedOnceHoldsForTheSession)
+{
+    const QSslCertificate a = First.Certificate();
+    QSet<QString> once;
+    Prompt.AnswerMessage(mrNo);
+    EXPECT_TRUE(TCertificateTrust::Check(&Prompt, "once.example", "21", a, "self-signed", &once));
+    EXPECT_TRUE(TCertificateTrust::Check(&Prompt, "ONCE.example", "21", a, "self-signed", &once));
+    EXPECT_EQ(Prompt.Asked.size(), 1);
+    EXPECT_EQ(TCertificateTrust::Stored("once.example", "21"), "");
+    EXPECT_FALSE(TCertificateTrust::Check(nullptr, "once.example", "990", a, "self-signed", &once));
+    EXPECT_FALSE(TCertificateTrust::Check(nullptr, "once.example", "21", Second.Certificate(), "self-signed", &once));
+    once.clear();
+    EXPECT_FALSE(TCertificateTrust::Check(nullptr, "once.example", "21", a, "self-signed", &once));
+}
+
 // The connect flow with "ftpes://" in the host field against vsftpd: asked once, trusted for
 // good, the password nowhere in the log.
 TEST_F(CertificateTrustTest, ConnectFlowAsksOnceThenTrusts)

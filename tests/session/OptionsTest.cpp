@@ -35,7 +35,7 @@ void Store(const QString& key, const QString& value)
 const char* const Keys[] = {"Mail",     "Proxy",        "Autorun",         "PreviewFiles",
                             "TrayBar",  "Minimized",    "KeepTimes",       "ConnectSound",
                             "DisconnectSound", "TransferSound", "Alwas", "AlwasRun", "AlwasUpload",
-                            "SizeCheck", "TempUpload", "KeepAlive"};
+                            "SizeCheck", "TempUpload", "KeepAlive", "ReconnectTries"};
 
 } // namespace
 
@@ -57,6 +57,7 @@ TEST(Options, FirstStartDefaults)
     EXPECT_TRUE(o.SizeCheck);
     EXPECT_FALSE(o.TempUpload);
     EXPECT_EQ(o.KeepAlive, 0);
+    EXPECT_EQ(o.ReconnectTries, 3);
 }
 
 TEST(Options, SavedAsTheSettingsFileHoldsThem)
@@ -77,6 +78,7 @@ TEST(Options, SavedAsTheSettingsFileHoldsThem)
     o.SizeCheck = false;
     o.TempUpload = true;
     o.KeepAlive = 90;
+    o.ReconnectTries = 0;
     o.BinaryList = {".EXE"}; // not a setting
     {
         TSettings s;
@@ -84,7 +86,7 @@ TEST(Options, SavedAsTheSettingsFileHoldsThem)
         s.Sync();
     }
     const char* const expected[] = {"me@example.org", "proxy:3128", "1", "0", "1", "1", "1", "/s/c.wav",
-                                    "/s/d.wav",       "/s/t.wav",   "1", "1", "0", "0", "1", "90"};
+                                    "/s/d.wav",       "/s/t.wav",   "1", "1", "0", "0", "1", "90", "0"};
     for (size_t i = 0; i < std::size(Keys); ++i)
         EXPECT_EQ(Stored(Keys[i]), expected[i]) << Keys[i];
 
@@ -99,9 +101,10 @@ TEST(Options, DamagedFlagsReadAsTheirDefaults)
 {
     ClearSettings();
     for (const char* key : {"Autorun", "PreviewFiles", "TrayBar", "Minimized", "KeepTimes", "Alwas", "AlwasRun",
-                            "AlwasUpload", "SizeCheck", "TempUpload", "KeepAlive"})
+                            "AlwasUpload", "SizeCheck", "TempUpload", "KeepAlive", "ReconnectTries"})
         Store(key, "yes");
     Store("KeepAlive", "-5");
+    Store("ReconnectTries", "11");
     TOptions o;
     TSettings s;
     o.Load(s);

@@ -282,20 +282,27 @@ TEST_F(MainFlowTest, TransferOptionsReachTheEngineAndTheSettings)
     EXPECT_TRUE(w.RuzIveDarezi().SizeCheck());
     EXPECT_FALSE(w.RuzIveDarezi().TempUpload());
     EXPECT_EQ(w.RuzIveDarezi().KeepAliveInterval(), 0);
-    Prompt.AnswerDialog(true, {{"SizeCheckCB", false}, {"TempUploadCB", true}, {"KeepAliveEdit", 45}});
+    EXPECT_EQ(w.Session().ReconnectPolicy().Tries, 3);
+    Prompt.AnswerDialog(true, {{"SizeCheckCB", false},
+                               {"TempUploadCB", true},
+                               {"KeepAliveEdit", 45},
+                               {"ReconnectTriesEdit", 5}});
     A("OptionsAction")->trigger();
     EXPECT_FALSE(w.RuzIveDarezi().SizeCheck());
     EXPECT_TRUE(w.RuzIveDarezi().TempUpload());
     EXPECT_EQ(w.RuzIveDarezi().KeepAliveInterval(), 45);
+    EXPECT_EQ(w.Session().ReconnectPolicy().Tries, 5);
     CloseWindow();
     EXPECT_QEQ(Setting("SizeCheck"), "0");
     EXPECT_QEQ(Setting("TempUpload"), "1");
     EXPECT_QEQ(Setting("KeepAlive"), "45");
+    EXPECT_QEQ(Setting("ReconnectTries"), "5");
 
     TFTPMainForm& again = OpenWindow();
     EXPECT_FALSE(again.RuzIveDarezi().SizeCheck());
     EXPECT_TRUE(again.RuzIveDarezi().TempUpload());
     EXPECT_EQ(again.RuzIveDarezi().KeepAliveInterval(), 45);
+    EXPECT_EQ(again.Session().ReconnectPolicy().Tries, 5);
     CloseWindow();
 }
 
