@@ -356,7 +356,17 @@ void TTaskRunner::TaskListRemote()
     ftp.SetDisplayFileFlag(false);
 }
 
-bool TTaskRunner::Halted() const { return m_walk->Lost() || !m_ftp->Connected(); }
+bool TTaskRunner::Halted() const { return m_walk->Lost() || (!m_ftp->Connected() && !Reconnecting()); }
+
+bool TTaskRunner::Reconnected()
+{
+    if (m_ftp->Connected())
+        return true;
+    if (Reconnecting() && m_walk->Reconnect())
+        return true;
+    ++m_failures;
+    return false;
+}
 
 bool TTaskRunner::ListedHere(const QString& name, RemoteEntry& entry)
 {
@@ -396,6 +406,8 @@ void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, b
         Say("File \"" + name + "\" skipped: not a name for a local file");
         return;
     }
+    if (!Reconnected())
+        return;
     TaskSetType(name);
     const QString local = Paths::Join(folder, name);
     if (OnFileStart)
@@ -436,6 +448,8 @@ void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
     const QFileInfo fi(path);
     if (OnFileStart)
         OnFileStart("Copy: " + fi.fileName(), "To: " + m_ftp->HostDirName(), fi.exists() ? fi.size() : 0);
+    if (!Reconnected())
+        return;
     TaskSetType(path);
     m_ftp->SetLocalFileName(path);
     m_ftp->SetHostFileName(fi.fileName());

@@ -103,6 +103,8 @@ private:
     // after a reconnect of the task's walk.
     bool GoOnAfterDrop(bool ok, bool download);
     bool Reconnecting() const;
+    // Before a file: the connection is open, or a dropped one is back.
+    bool Reconnected();
 
     class TWalkConnection;
     std::unique_ptr<TFtpClient> m_ftp;
