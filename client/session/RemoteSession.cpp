@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QScopeGuard>
 
 namespace {
 const QString ErrorCaption = "Error!";
@@ -160,6 +161,8 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     }
     QCoreApplication::processEvents();
     m_connectInProgress = true;
+    // Over however the attempt ends, refused and failed ones included.
+    const auto attemptOver = qScopeGuard([this] { m_connectInProgress = false; });
     ftp.SetProxyServer(m_host.ProxyServer());
     m_serverType = 0;
     if (ftp.Connected())
@@ -233,7 +236,6 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     if (ftp.Connected())
         m_host.PlaySetting("ConnectSound");
     RecordFolder();
-    m_connectInProgress = false;
 }
 
 QString TRemoteSession::ConnectFailureText(const QString& errorMessage)

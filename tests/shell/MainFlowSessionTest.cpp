@@ -176,6 +176,7 @@ TEST_F(MainFlowTest, RefusedLoginShowsItsBoxAndClosesTheSession)
         EXPECT_QEQ(Prompt.Asked[1].Text, c.Text);
         EXPECT_QEQ(Prompt.Asked[1].Caption, "Error!");
         EXPECT_FALSE(W().RuzIveDarezi().Connected());
+        EXPECT_FALSE(W().Session().ConnectInProgress());
         EXPECT_FALSE(A("DisconnectAction")->isEnabled());
         EXPECT_QEQ(W().ServerFiles().RowCount(), 0);
         EXPECT_QEQ(fake.Commands().count("LIST"), 0);
