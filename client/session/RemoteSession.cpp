@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QScopeGuard>
+#include <QStyle>
 
 namespace {
 const QString ErrorCaption = "Error!";

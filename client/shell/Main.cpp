@@ -385,9 +385,9 @@ void TFTPMainForm::WireActions()
 // Lines reach the log in bursts (a dozen per file of a transfer): they are
 // gathered and added together a few dozen times a second, in order. Anyone
 // who reads the log gets the pending lines first.
-// While the Messages page is hidden they wait until it is shown (the
-// oldest going once more wait than the page keeps), so a transfer does not
-// lay out text nobody sees.
+// While the Messages page is hidden they wait until it is shown, so a
+// transfer does not lay out text nobody sees; once twice as many wait as
+// the page keeps, the oldest of them go.
 void TFTPMainForm::Log(const QString& line)
 {
     m_pendingLog << line;
