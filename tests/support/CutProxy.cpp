@@ -123,13 +123,21 @@ struct CutProxy::Impl : QObject {
         for (int eol; (eol = r->FromServer.indexOf('\n')) >= 0;) {
             const QByteArray line = r->FromServer.left(eol);
             r->FromServer.remove(0, eol + 1);
-            for (TRule& rule : Rules)
-                if (rule.Armed && !rule.Used && line.startsWith(rule.ReplyCode)) {
+            // A final reply ("226 ...") ends the command: a rule armed by it
+            // never cuts a later one's reply.
+            const bool final = line.size() > 3 && line[0] >= '2' && line[0] <= '5' && line[3] == ' ';
+            for (TRule& rule : Rules) {
+                if (!rule.Armed || rule.Used)
+                    continue;
+                if (line.startsWith(rule.ReplyCode)) {
                     rule.Used = true;
                     r->Client->flush();
                     Cut(r);
                     return;
                 }
+                if (final)
+                    rule.Armed = false;
+            }
         }
     }
 };

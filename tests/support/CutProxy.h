@@ -31,7 +31,9 @@ public:
     // Cuts once, at the count-th command (over all connections) whose verb is
     // `verb` (case-insensitive): without forwarding it when replyCode is
     // empty, else once a reply line of the server beginning with replyCode
-    // ("150") has been forwarded after it.
+    // has been forwarded after it. Give "1" for a transfer's opening reply:
+    // a server says 125 or 150 depending on whether the data connection was
+    // there first. A final reply to the command before that spends the rule.
     void CutAt(const QByteArray& verb, int count, const QByteArray& replyCode = {});
     // New connections are closed at once: the server seems gone.
     void SetRefuse(bool on);

@@ -316,9 +316,9 @@ TEST_F(ProxyWalkTest, TreeDownAndUpThroughCuts)
     MakeBigTree(Server.Root());
     QTemporaryDir local;
     {
-        Proxy.CutAt("RETR", 1, "150");
+        Proxy.CutAt("RETR", 1, "1");
         Proxy.CutAt("CWD", 4);
-        Proxy.CutAt("RETR", 20, "150");
+        Proxy.CutAt("RETR", 20, "1");
         Proxy.CutAt("PWD", 12);
         WalkHost h;
         h.Local = local.path();
@@ -337,9 +337,9 @@ TEST_F(ProxyWalkTest, TreeDownAndUpThroughCuts)
     QDir().mkpath(Server.Root());
     {
         const int before = Proxy.Cuts();
-        Proxy.CutAt("STOR", 1, "150");
+        Proxy.CutAt("STOR", 1, "1");
         Proxy.CutAt("MKD", 3);
-        Proxy.CutAt("STOR", 15, "150");
+        Proxy.CutAt("STOR", 15, "1");
         WalkHost h;
         h.Local = local.path();
         QuickReconnect(h);
@@ -362,7 +362,7 @@ TEST_F(ProxyWalkTest, TreeDownAndUpThroughCuts)
 TEST_F(ProxyWalkTest, ServerGoneStopsTheWalk)
 {
     MakeBigTree(Server.Root());
-    Proxy.CutAt("RETR", 3, "150");
+    Proxy.CutAt("RETR", 3, "1");
     QTemporaryDir local;
     WalkHost h;
     h.Local = local.path();
