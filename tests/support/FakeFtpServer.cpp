@@ -139,6 +139,12 @@ struct FakeFtpServer::Impl : QObject
                 Control->abort();
                 Control->deleteLater();
             }
+            // A client back after a drop finds what had arrived of its
+            // upload kept, as a real server keeps it.
+            if (Data && XferUpload && !DataClosed) {
+                Uploaded += Data->readAll();
+                StoredSizes[UploadName] = UploadBase + Uploaded.size();
+            }
             DropTransfer();
             ClosePassive();
             DataMode = Mode::None;

@@ -197,7 +197,7 @@ TEST(ReconnectTest, UploadGoesOnFromTheServersSize)
     WriteFile(src.path() + "/b.bin", b);
     WriteFile(src.path() + "/c.bin", c);
     int bSeen = 0;
-    QByteArray firstPart, cUp;
+    QByteArray firstPart, secondPart;
     QTimer cutter;
     cutter.setInterval(0);
     QObject::connect(&cutter, &QTimer::timeout, [&] {
@@ -211,6 +211,8 @@ TEST(ReconnectTest, UploadGoesOnFromTheServersSize)
             cutter.start();
         else if (line == "STOR b.bin")
             firstPart = server.UploadedData();
+        else if (line == "STOR c.bin")
+            secondPart = server.UploadedData();
         return false;
     };
     WalkHost h;
@@ -224,6 +226,7 @@ TEST(ReconnectTest, UploadGoesOnFromTheServersSize)
     ASSERT_LT(firstPart.size(), b.size());
     const QList<QByteArray> cmds = server.Commands();
     EXPECT_EQ(Count(cmds, "REST " + QByteArray::number(firstPart.size())), 1) << firstPart.size();
+    EXPECT_TRUE(firstPart + secondPart == b);
     EXPECT_EQ(Count(cmds, "SIZE b.bin"), 2); // where to go on from, and the check after
     EXPECT_EQ(Count(cmds, "STOR b.bin"), 2);
     EXPECT_EQ(Asked(h.Prompter, "dialog"), 1);
