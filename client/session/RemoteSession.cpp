@@ -155,6 +155,7 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     m_forward.clear();
     m_lostServerName.clear();
     m_onceTrusted.clear();
+    m_mlsdRefused = false;
     if (m_connectInProgress) {
         AbortConnection();
         QCoreApplication::processEvents();
@@ -331,8 +332,17 @@ void TRemoteSession::ReadList(bool askPwd)
     m_listing = true;
     list.BeginBatch();
     // MLSD where the server offers it: facts instead of a layout to guess.
-    m_mlsdListing = ftp.Features().Mlsd;
-    const bool listed = m_mlsdListing ? ftp.Mlsd() : ftp.Dir();
+    m_mlsdListing = ftp.Features().Mlsd && !m_mlsdRefused;
+    bool listed = m_mlsdListing ? ftp.Mlsd() : ftp.Dir();
+    // Some servers name MLSD in FEAT and then answer it as unknown: the
+    // folder is read with LIST, now and for the rest of the session.
+    if (!listed && m_mlsdListing && ftp.Connected() && ftp.StatusCode() >= 500 && ftp.StatusCode() <= 504) {
+        m_mlsdRefused = true;
+        m_mlsdListing = false;
+        m_host.Log("The server refused MLSD; folders are listed with LIST");
+        list.Clear();
+        listed = ftp.Dir();
+    }
     m_mlsdListing = false;
     list.EndBatch();
     m_listing = false;

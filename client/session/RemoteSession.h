@@ -144,6 +144,7 @@ private:
     QString m_pathText;
     bool m_listing = false;
     bool m_mlsdListing = false; // the listing being read is MLSD's
+    bool m_mlsdRefused = false; // offered in FEAT, yet refused: LIST for this server
     TReconnectPolicy m_reconnectPolicy;
     bool m_userClosed = false; // the user disconnected or aborted the session
     QString m_lostServerName;  // the server of a session that closed without the user

@@ -333,6 +333,48 @@ TEST(FakeWalkTest, HostileListingWritesNothingOutsideTheTarget)
     EXPECT_EQ(h.Local, target);
 }
 
+// A server that names MLSD in FEAT and then refuses it is listed with LIST,
+// and asked MLSD once per session only.
+TEST(FakeWalkTest, RefusedMlsdFallsBackToList)
+{
+    FakeFtpServer server;
+    ASSERT_TRUE(server.Start());
+    server.AddLoginReplies();
+    server.SetFeatures({"MLST type*;size*;modify*;", "SIZE"});
+    server.AddReply("MLSD", "500 Unknown command\r\n");
+    FakeFtpServer::DownloadPlan listing;
+    listing.Payload = "drwxr-xr-x   2 u  g   0 Jan 01 00:00 sub\r\n"
+                      "-rw-r--r--   1 u  g   5 Jan 01 00:00 a.txt\r\n";
+    server.SetDownloadPlan("LIST", listing);
+    FakeFtpServer::DownloadPlan file;
+    file.Payload = "hello";
+    server.SetDownloadPlan("RETR", file);
+    auto count = [&](const QByteArray& verb) {
+        int n = 0;
+        for (const QByteArray& c : server.Commands())
+            n += c == verb;
+        return n;
+    };
+
+    QTemporaryDir local;
+    WalkHost h;
+    h.Local = local.path();
+    ASSERT_TRUE(h.Connect(server.Port(), "u", "p"));
+    ASSERT_EQ(h.Captions(), (QStringList{"a.txt", "sub"}));
+    EXPECT_TRUE(h.LogHas("The server refused MLSD; folders are listed with LIST"));
+    h.Prompter.AnswerDialog(true);
+    ASSERT_TRUE(h.Walk->DownloadSelected(h.Rows({"a.txt"})));
+    EXPECT_EQ(ReadFile(local.path() + "/a.txt"), "hello");
+    h.Session->ReadList();
+    EXPECT_EQ(h.Captions(), (QStringList{"a.txt", "sub"}));
+    EXPECT_EQ(count("MLSD"), 1);
+    EXPECT_EQ(count("LIST"), 2);
+
+    // A new connection asks again: the next server may well speak it.
+    ASSERT_TRUE(h.Connect(server.Port(), "u", "p"));
+    EXPECT_EQ(count("MLSD"), 2);
+}
+
 // An upload whose remote folder cannot be created or entered leaves it out
 // and writes none of its files anywhere.
 TEST(FakeWalkTest, UploadLeavesOutAFolderItCannotEnter)
