@@ -152,6 +152,9 @@ bool TTaskRunner::Connect(const TTaskServer& server)
             ftp.Quit();
         return false;
     }
+    // What the server offers (UTF-8 names, file times, SIZE), as for the
+    // main window's sessions; a server without FEAT is used as it is.
+    ftp.Feat();
     // A server starts in ASCII type; binary files must not pass through it.
     ftp.SetBinary(true);
     Failed(ftp.TypeSet());

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Ftpcli.h"
 #include "ProgramFolder.h"
 #include "Settings.h"
 #include "TextFile.h"
@@ -55,6 +56,18 @@ struct TWriter {
 void TOptions::Load(const TSettings& s) { ForEachKey(*this, TOptions(), TReader{s}); }
 
 void TOptions::Save(TSettings& s) const { ForEachKey(*this, TOptions(), TWriter{s}); }
+
+void TOptions::ApplyTransferChoices(TFtpClient& ftp) const
+{
+    TFtpOptions options = ftp.Options();
+    if (KeepTimes)
+        options.Include(ftpKeepModTime);
+    else
+        options.Exclude(ftpKeepModTime);
+    ftp.SetOptions(options);
+    ftp.SetSizeCheck(SizeCheck);
+    ftp.SetTempUpload(TempUpload);
+}
 
 void TOptions::LoadLists()
 {

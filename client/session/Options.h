@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class TFtpClient;
 class TSettings;
 
 struct TOptions {
@@ -48,6 +49,10 @@ struct TOptions {
     // settings do not hold (or hold damaged) reads as its default.
     void Load(const TSettings& s);
     void Save(TSettings& s) const;
+
+    // The transfer choices (file times, size check, temporary upload name)
+    // onto an engine: the main window's and the scheduler's alike.
+    void ApplyTransferChoices(TFtpClient& ftp) const;
 
     // Reads Binare.lst and ascii.lst from the program's folder; a missing
     // file is an empty list.

@@ -34,6 +34,7 @@ void TFTPMainForm::WireScheduler()
         runner.MailAddress = MailAddress();
         runner.ProxyServer = ProxyServer();
         runner.Reconnect.Tries = m_options.ReconnectTries;
+        m_options.ApplyTransferChoices(runner.RuzIveDarezi());
         runner.OnConnected = [this] { PlaySetting("ConnectSound"); };
         // The site manager as it stands now; passwords were unprotected when Servers.dat was read.
         runner.ResolveServer = [this](const QString& group, const QString& server, TTaskServer& out) {

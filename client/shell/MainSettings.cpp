@@ -180,14 +180,7 @@ void TFTPMainForm::UpdateStartupShortcut(bool autorun)
 
 void TFTPMainForm::ApplyEngineOptions()
 {
-    TFtpOptions options = m_ftp->Options();
-    if (m_options.KeepTimes)
-        options.Include(ftpKeepModTime);
-    else
-        options.Exclude(ftpKeepModTime);
-    m_ftp->SetOptions(options);
-    m_ftp->SetSizeCheck(m_options.SizeCheck);
-    m_ftp->SetTempUpload(m_options.TempUpload);
+    m_options.ApplyTransferChoices(*m_ftp);
     m_ftp->SetKeepAliveInterval(m_options.KeepAlive);
     TReconnectPolicy reconnect = m_session->ReconnectPolicy();
     reconnect.Tries = m_options.ReconnectTries;

@@ -1,11 +1,10 @@
 #include "RunCollection.h"
 
-#include "ProgramFolder.h"
+#include "Options.h"
 #include "ScheduleData.h"
 #include "ServersFile.h"
 #include "Settings.h"
 #include "TaskRunner.h"
-#include "TextFile.h"
 
 int RunCollectionCommand(const QString& name, FILE* out)
 {
@@ -30,12 +29,16 @@ int RunCollectionCommand(const QString& name, FILE* out)
     }
 
     const std::vector<TServerNode> servers = ServersFile::Load(ServersFile::DefaultPath());
-    TSettings settings;
+    TOptions options;
+    options.Load(TSettings());
+    options.LoadLists();
     TTaskRunner runner;
     runner.Log = say;
-    runner.AsciiList = TextFile::ReadLines(Platform::ProgramFile("ascii.lst"));
-    runner.MailAddress = settings.ReadString("Mail", "guest@rovevu.example");
-    runner.ProxyServer = settings.ReadString("Proxy", QString());
+    runner.AsciiList = options.AsciiList;
+    runner.MailAddress = options.Mail;
+    runner.ProxyServer = options.Proxy;
+    runner.Reconnect.Tries = options.ReconnectTries;
+    options.ApplyTransferChoices(runner.RuzIveDarezi());
     runner.ResolveServer = [&servers](const QString& group, const QString& server, TTaskServer& s) {
         return ResolveTaskServer(servers, group, server, s);
     };

@@ -9,6 +9,7 @@
 #include "ServersFile.h"
 #include "ShedulerUnit.h"
 #include "TaskExecutionForm.h"
+#include "TaskRunner.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -403,4 +404,75 @@ TEST_F(MainFlowTest, RunCollectionCommandRunsOneCollectionWithoutWindows)
     }
     EXPECT_EQ(ReadFile(local.path() + "/f.bin"), RandomBytes(20000, 3));
     EXPECT_EQ(ReadFile(File("schedule.dat")), before);  // left as it was
+}
+
+// The transfer choices of the options dialog hold for scheduled tasks too,
+// from the main window and from the command line: a file goes up under its
+// hidden name, is renamed when whole, and keeps its modification time.
+TEST_F(MainFlowTest, ScheduledTransfersFollowTheTransferOptions)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    TServerInfo info;
+    info.Caption = "Main";
+    info.HostName = "127.0.0.1";
+    info.Port = QString::number(server.Port());
+    info.UserName = PyFtpdServer::User();
+    info.Password = PyFtpdServer::Password();
+    TServerNode web = TServerNode::Folder("Web");
+    web.Children.push_back(TServerNode::Server(info));
+    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+    {
+        TSettings s;
+        s.WriteBool("TempUpload", true);
+        s.WriteBool("KeepTimes", true);
+        s.WriteBool("SizeCheck", false);
+        s.Sync();
+    }
+
+    QTemporaryDir local;
+    const QByteArray data = RandomBytes(30000, 5);
+    WriteFile(local.path() + "/up.bin", data);
+    const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    {
+        QFile f(local.path() + "/up.bin");
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    TScheduleTables tables;
+    TCollectionInfo c;
+    c.Name = "Up";
+    c.Servers = "Web\\Main;";
+    tables.Collections.push_back(c);
+    TTaskInfo t;
+    t.Action = taUpload;
+    t.RemoteFolder = "/";
+    t.LocalFolder = local.path();
+    t.Files = {"up.bin"};
+    tables.AddTask(t);
+    ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
+
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(RunCollectionCommand("Up", out), 0);
+    std::rewind(out);
+    QByteArray text;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, out))
+        text.append(buf, qsizetype(n));
+    std::fclose(out);
+    EXPECT_TRUE(text.contains("STOR " + TFtpClient::TempUploadName("up.bin").toUtf8())) << text.toStdString();
+    EXPECT_TRUE(text.contains("RNTO up.bin")) << text.toStdString();
+    EXPECT_FALSE(text.contains("SIZE up.bin")) << text.toStdString();
+    EXPECT_EQ(ReadFile(server.Root() + "/up.bin"), data);
+    EXPECT_EQ(QFileInfo(server.Root() + "/up.bin").lastModified().toUTC(), when);
+    EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files | QDir::Hidden), QStringList{"up.bin"});
+
+    // The main window's scheduler gets the same choices.
+    OpenWindow();
+    TTaskRunner runner;
+    W().ShedulerForm().Host.PrepareRunner(runner);
+    EXPECT_TRUE(runner.RuzIveDarezi().TempUpload());
+    EXPECT_FALSE(runner.RuzIveDarezi().SizeCheck());
+    EXPECT_TRUE(runner.RuzIveDarezi().Options().Contains(ftpKeepModTime));
 }
