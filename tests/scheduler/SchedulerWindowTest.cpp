@@ -25,6 +25,36 @@ using flow::MainFlowTest;
 
 namespace {
 
+// Servers.dat with the group "Web" holding the server "Main": pyftpdlib on
+// its port, with the test user.
+bool SaveMainServer(quint16 port)
+{
+    TServerInfo info;
+    info.Caption = "Main";
+    info.HostName = "127.0.0.1";
+    info.Port = QString::number(port);
+    info.UserName = PyFtpdServer::User();
+    info.Password = PyFtpdServer::Password();
+    TServerNode web = TServerNode::Folder("Web");
+    web.Children.push_back(TServerNode::Server(info));
+    return ServersFile::Save(Platform::ProgramFile("Servers.dat"), {web});
+}
+
+// The command-line run of a collection, with what it printed.
+int RunCollectionInto(const QString& name, QByteArray& text)
+{
+    FILE* out = std::tmpfile();
+    if (!out)
+        return -1;
+    const int code = RunCollectionCommand(name, out);
+    std::rewind(out);
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, out))
+        text.append(buf, qsizetype(n));
+    std::fclose(out);
+    return code;
+}
+
 QStringList Column(QTreeWidget* list, int column)
 {
     QStringList out;
@@ -294,15 +324,7 @@ TEST_F(MainFlowTest, DueCollectionRunsFromTheMainWindowTimer)
     WriteFile(server.Root() + "/pub/deep/more.bin", RandomBytes(3000, 8));
 
     // The site manager's server on pyftpdlib's port, with its protected password.
-    TServerInfo info;
-    info.Caption = "Main";
-    info.HostName = "127.0.0.1";
-    info.Port = QString::number(server.Port());
-    info.UserName = PyFtpdServer::User();
-    info.Password = PyFtpdServer::Password();
-    TServerNode web = TServerNode::Folder("Web");
-    web.Children.push_back(TServerNode::Server(info));
-    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+    ASSERT_TRUE(SaveMainServer(server.Port()));
     EXPECT_FALSE(ReadFile(File("Servers.dat")).contains("secret"));
 
     TFakeClock clock;
@@ -352,15 +374,7 @@ TEST_F(MainFlowTest, RunCollectionCommandRunsOneCollectionWithoutWindows)
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
     WriteFile(server.Root() + "/f.bin", RandomBytes(20000, 3));
-    TServerInfo info;
-    info.Caption = "Main";
-    info.HostName = "127.0.0.1";
-    info.Port = QString::number(server.Port());
-    info.UserName = PyFtpdServer::User();
-    info.Password = PyFtpdServer::Password();
-    TServerNode web = TServerNode::Folder("Web");
-    web.Children.push_back(TServerNode::Server(info));
-    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+    ASSERT_TRUE(SaveMainServer(server.Port()));
 
     QTemporaryDir local;
     TScheduleTables tables;
@@ -389,15 +403,8 @@ TEST_F(MainFlowTest, RunCollectionCommandRunsOneCollectionWithoutWindows)
     };
     for (const Case& k : {Case{"nightly", 0}, Case{"Other", 1}, Case{"Absent", 2}}) {
         SCOPED_TRACE(k.name.toStdString());
-        FILE* out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(RunCollectionCommand(k.name, out), k.code);
-        std::rewind(out);
         QByteArray text;
-        char buf[4096];
-        while (size_t n = std::fread(buf, 1, sizeof buf, out))
-            text.append(buf, qsizetype(n));
-        std::fclose(out);
+        EXPECT_EQ(RunCollectionInto(k.name, text), k.code);
         EXPECT_FALSE(text.contains("secret"));
         if (k.code == 0)
             EXPECT_TRUE(text.contains("Every task succeeded")) << text.toStdString();
@@ -413,15 +420,7 @@ TEST_F(MainFlowTest, ScheduledTransfersFollowTheTransferOptions)
 {
     PyFtpdServer server;
     ASSERT_TRUE(server.Start());
-    TServerInfo info;
-    info.Caption = "Main";
-    info.HostName = "127.0.0.1";
-    info.Port = QString::number(server.Port());
-    info.UserName = PyFtpdServer::User();
-    info.Password = PyFtpdServer::Password();
-    TServerNode web = TServerNode::Folder("Web");
-    web.Children.push_back(TServerNode::Server(info));
-    ASSERT_TRUE(ServersFile::Save(File("Servers.dat"), {web}));
+    ASSERT_TRUE(SaveMainServer(server.Port()));
     {
         TSettings s;
         s.WriteBool("TempUpload", true);
@@ -452,15 +451,8 @@ TEST_F(MainFlowTest, ScheduledTransfersFollowTheTransferOptions)
     tables.AddTask(t);
     ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
 
-    FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(RunCollectionCommand("Up", out), 0);
-    std::rewind(out);
     QByteArray text;
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, out))
-        text.append(buf, qsizetype(n));
-    std::fclose(out);
+    EXPECT_EQ(RunCollectionInto("Up", text), 0);
     EXPECT_TRUE(text.contains("STOR " + TFtpClient::TempUploadName("up.bin").toUtf8())) << text.toStdString();
     EXPECT_TRUE(text.contains("RNTO up.bin")) << text.toStdString();
     EXPECT_FALSE(text.contains("SIZE up.bin")) << text.toStdString();
