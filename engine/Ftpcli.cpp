@@ -1504,17 +1504,23 @@ void TCustomFtpCli::VerifyAfter()
     // A resumed download of another length than the server's file is broken
     // whether or not sizes are checked.
     if (local != remote && (m_sizeCheck || (!m_xfer.Upload && m_xfer.From > 0))) {
-        const QString text
-            = QString("Size check failed: the server has %1 bytes, the local file %2").arg(remote).arg(local);
-        Display("! " + text);
-        m_lastResponse = "550 " + text;
-        m_statusCode = 550;
-        m_errorMessage = m_lastResponse;
-        m_requestResult = 550;
+        FailAfterTransfer(
+            QString("Size check failed: the server has %1 bytes, the local file %2").arg(remote).arg(local));
         TriggerRequestDone(550);
         return;
     }
     TriggerRequestDone(0);
+}
+
+// A check after the server's final reply failed: the request fails as a
+// 550 whose text says why.
+void TCustomFtpCli::FailAfterTransfer(const QString& text)
+{
+    Display("! " + text);
+    m_lastResponse = "550 " + text;
+    m_statusCode = 550;
+    m_errorMessage = m_lastResponse;
+    m_requestResult = 550;
 }
 
 // A server that answers REST with 350 and then sends the whole file leaves
@@ -1541,12 +1547,7 @@ bool TCustomFtpCli::RepairIgnoredRest(qint64 remoteSize)
     ok = ok && f.resize(remoteSize);
     f.close();
     if (!ok) {
-        const QString text = "Could not repair " + m_localFileName + ": " + f.errorString();
-        Display("! " + text);
-        m_lastResponse = "550 " + text;
-        m_statusCode = 550;
-        m_errorMessage = m_lastResponse;
-        m_requestResult = 550;
+        FailAfterTransfer("Could not repair " + m_localFileName + ": " + f.errorString());
         return false;
     }
     Display(QString("! Local file repaired: %1 bytes").arg(remoteSize));

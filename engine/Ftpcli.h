@@ -209,6 +209,9 @@ public:
     // The name an upload of name goes to first: ".<name>.rovevu-part" in the
     // same folder; empty when name has no file part.
     static QString TempUploadName(const QString& name);
+    // A reply saying the server does not know or does not take the command
+    // as sent (500, 501, 502, 504), as opposed to a passing trouble.
+    static bool CommandNotTaken(int code) { return code == 500 || code == 501 || code == 502 || code == 504; }
 
     // Events.
     std::function<void(TCustomFtpCli& Sender, QString& Msg)> OnError;
@@ -372,6 +375,7 @@ private:
     void VerifyStep();
     void VerifyAfter();
     bool RepairIgnoredRest(qint64 remoteSize);
+    void FailAfterTransfer(const QString& text);
     void TempRenameStep();
     void TempRenameAfter();
     void KeepAliveTick();

@@ -9,15 +9,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace {
-// REST answered as a command the server does not know or does not take.
-bool RestRefused(const TFtpClient& ftp)
-{
-    const int code = ftp.StatusCode();
-    return code == 500 || code == 501 || code == 502 || code == 504;
-}
-} // namespace
-
 bool TReconnect::Wait(int ms, const std::function<bool()>& stopped)
 {
     QDeadlineTimer deadline(qMax(0, ms));
@@ -92,7 +83,7 @@ bool TReconnect::ResumeDownload(TFtpClient& ftp, const std::function<void(const 
         ftp.SetResumeAt(part.size());
         if (ftp.RestGet())
             return true;
-        if (!ftp.Connected() || !RestRefused(ftp))
+        if (!ftp.Connected() || !TFtpClient::CommandNotTaken(ftp.StatusCode()))
             return false;
         log("The server does not resume; " + ftp.HostFileName() + " comes again from the start");
     }
@@ -109,7 +100,7 @@ bool TReconnect::ResumeUpload(TFtpClient& ftp, const std::function<void(const QS
             ftp.SetResumeAt(there);
             if (ftp.RestPut())
                 return true;
-            if (!ftp.Connected() || !RestRefused(ftp))
+            if (!ftp.Connected() || !TFtpClient::CommandNotTaken(ftp.StatusCode()))
                 return false;
             log("The server does not resume; " + ftp.HostFileName() + " goes again from the start");
         }

@@ -336,7 +336,7 @@ void TRemoteSession::ReadList(bool askPwd)
     bool listed = m_mlsdListing ? ftp.Mlsd() : ftp.Dir();
     // Some servers name MLSD in FEAT and then answer it as unknown: the
     // folder is read with LIST, now and for the rest of the session.
-    if (!listed && m_mlsdListing && ftp.Connected() && ftp.StatusCode() >= 500 && ftp.StatusCode() <= 504) {
+    if (!listed && m_mlsdListing && ftp.Connected() && TFtpClient::CommandNotTaken(ftp.StatusCode())) {
         m_mlsdRefused = true;
         m_mlsdListing = false;
         m_host.Log("The server refused MLSD; folders are listed with LIST");
