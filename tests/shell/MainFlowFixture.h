@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,16 +97,9 @@ inline QByteArray ReadBytes(const QString& path)
 inline QStringList TreeList(const QString& root)
 {
     QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QString entry = QDir(root).relativeFilePath(p);
-        if (QFileInfo(p).isDir())
-            entry += "/";
-        else
-            entry += "=" + QString::number(qHash(ReadBytes(p)));
-        out << entry;
-    }
+    const QMap<QString, QByteArray> tree = TreeOf(root);
+    for (auto it = tree.begin(); it != tree.end(); ++it)
+        out << (it.key().endsWith('/') ? it.key() : it.key() + "=" + QString::number(qHash(it.value())));
     out.sort();
     return out;
 }

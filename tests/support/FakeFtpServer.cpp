@@ -141,10 +141,8 @@ struct FakeFtpServer::Impl : QObject
             }
             // A client back after a drop finds what had arrived of its
             // upload kept, as a real server keeps it.
-            if (Data && XferUpload && !DataClosed) {
-                Uploaded += Data->readAll();
-                StoredSizes[UploadName] = UploadBase + Uploaded.size();
-            }
+            if (Data && XferUpload && !DataClosed)
+                KeepUploaded();
             DropTransfer();
             ClosePassive();
             DataMode = Mode::None;
@@ -451,6 +449,13 @@ struct FakeFtpServer::Impl : QObject
         OpenData();
     }
 
+    // The rest of an upload's bytes, and the size the file has now, for SIZE.
+    void KeepUploaded()
+    {
+        Uploaded += Data->readAll();
+        StoredSizes[UploadName] = UploadBase + Uploaded.size();
+    }
+
     // SIZE: what the last whole upload of the name left, else the payload a
     // download of it would send.
     void ReplySize(const QByteArray& name)
@@ -648,9 +653,8 @@ struct FakeFtpServer::Impl : QObject
         if (DataClosed)
             return;
         if (XferUpload) {
-            Uploaded += Data->readAll();
+            KeepUploaded();
             UploadClosed = true;
-            StoredSizes[UploadName] = UploadBase + Uploaded.size();
         }
         DataClosed = true;
         ++Done;

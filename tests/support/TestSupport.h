@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -21,6 +22,10 @@ void PumpFor(int ms);
 void WriteFile(const QString& path, const QByteArray& bytes);
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
+
+// Every item below root by relative path, hidden ones too: files with their
+// bytes, folders as "name/" with none.
+QMap<QString, QByteArray> TreeOf(const QString& root);
 
 // n pseudo-random bytes, always the same for the same seed.
 QByteArray RandomBytes(qsizetype n, quint32 seed);

@@ -7,7 +7,6 @@
 #include "TransferWalk.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -42,26 +41,6 @@ public:
     TNameCase Case = ncNoCase;
     std::unique_ptr<TTransferWalk> Walk;
 };
-
-// Every file below root, by relative path, with its bytes; folders as "name/" with no bytes.
-inline QMap<QString, QByteArray> TreeOf(const QString& root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QFileInfo fi(p);
-        if (fi.isDir()) {
-            out.insert(base.relativeFilePath(p) + "/", {});
-        } else {
-            QFile f(p);
-            f.open(QIODevice::ReadOnly);
-            out.insert(base.relativeFilePath(p), f.readAll());
-        }
-    }
-    return out;
-}
 
 // A small tree: two files at the top, a folder with a file and a subfolder
 // holding a larger file, and an empty folder.
