@@ -172,6 +172,23 @@ QString TInternetForm::SelectedEntry() const
 
 void TInternetForm::Message(const QString& text) { IPrompt::Instance().MessageBox(text, "Error!", mbOk, miInformation); }
 
+void TInternetForm::NoService()
+{
+    const QString text = NoServiceText();
+    m_status->setText(text.section('\n', 0, 0));
+    QPalette pal = m_status->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    m_status->setPalette(pal);
+    Message(text);
+}
+
+QString TInternetForm::NoServiceText()
+{
+    return QStringLiteral("NetworkManager is not running, so there are no dial-up connections to list or dial.\n"
+                          "Install the package network-manager and start the service "
+                          "(systemctl start NetworkManager), then open this window again.");
+}
+
 void TInternetForm::InternetButtonClick()
 {
     show();
@@ -225,8 +242,11 @@ void TInternetForm::btnGetEntriesClick()
     m_password->clear();
     m_entries->clear();
     QStringList names;
-    if (Dialup().EnumEntries(names) != 0) {
-        Message("Internet connections enum failed.");
+    if (const int err = Dialup().EnumEntries(names)) {
+        if (err == deNoService)
+            NoService();
+        else
+            Message("Internet connections enum failed.");
         return;
     }
     for (const QString& name : names) {
@@ -441,8 +461,9 @@ void TInternetForm::RefreshConnections(bool quietly)
     m_connections->clear();
     IDialup& d = Dialup();
     QList<TDialConnection> list;
-    if (d.EnumConnections(list) != 0) {
-        if (!quietly)
+    if (const int err = d.EnumConnections(list)) {
+        // Without the service the entries' refresh has said so already.
+        if (!quietly && err != deNoService)
             Message("Enum connections failed.");
         return;
     }

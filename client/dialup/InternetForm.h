@@ -53,6 +53,9 @@ public:
     void btnHangupClick();
     void ExitButtonClick();
 
+    // What the window says once when NetworkManager is not running.
+    static QString NoServiceText();
+
 protected:
     void showEvent(QShowEvent* e) override;
 
@@ -62,6 +65,7 @@ private:
     // Refreshes the active connections; quietly = no message on failure.
     void RefreshConnections(bool quietly);
     void Message(const QString& text);
+    void NoService();
     void RefreshWhenEditorSaves();
 
     IDialup* m_dialup;

@@ -437,7 +437,12 @@ TEST(NmMissingTest, TheWindowOpensAndSaysSoWithoutWaiting)
     {
         TInternetForm form(nullptr, &nm);
         form.show();
-        EXPECT_EQ(MessagesAsked(prompt), QStringList({"Internet connections enum failed.", "Enum connections failed."}));
+        // Said once, with what to install or start.
+        EXPECT_EQ(MessagesAsked(prompt), QStringList{TInternetForm::NoServiceText()});
+        EXPECT_TRUE(TInternetForm::NoServiceText().contains("network-manager") &&
+                    TInternetForm::NoServiceText().contains("systemctl start NetworkManager"));
+        EXPECT_EQ(form.findChild<QLabel*>("lblStatus")->text(), "NetworkManager is not running, so there are no "
+                                                                "dial-up connections to list or dial.");
         EXPECT_FALSE(form.findChild<QPushButton*>("btnEditEntry")->isEnabled());
         form.HangUpButtonClick();
         EXPECT_EQ(MessagesAsked(prompt).last(), "No internet connection");
