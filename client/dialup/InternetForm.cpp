@@ -185,8 +185,9 @@ void TInternetForm::NoService()
 QString TInternetForm::NoServiceText()
 {
     return QStringLiteral("NetworkManager is not running, so there are no dial-up connections to list or dial.\n"
-                          "Install the package network-manager and start the service "
-                          "(systemctl start NetworkManager), then open this window again.");
+                          "Install the package network-manager and start the service:\n"
+                          "    systemctl start NetworkManager\n"
+                          "then open this window again.");
 }
 
 void TInternetForm::InternetButtonClick()
@@ -417,8 +418,8 @@ void TInternetForm::btnDialEntryClick()
                          (!typed.Password.isEmpty() && (!passwordStored || typed.Password != stored.Password));
     if (differs) {
         const TMsgResult answer = IPrompt::Instance().MessageBox(
-            "The user name or password differ from those saved for entry " + typed.EntryName +
-                ".\nSave them for the entry before dialling?\n\n"
+            "The user name or password differ from those saved for \"" + typed.EntryName +
+                "\".\nSave them for this entry before dialling?\n\n"
                 "Yes: save them and dial. No: dial with them this time only.",
             windowTitle(), mbYesNoCancel, miQuestion);
         if (answer == mrYes) {
