@@ -109,9 +109,12 @@ public:
     // Stores user name and password; an empty password keeps the stored one.
     virtual int SetEntryDialParams(const TDialParams& params) = 0;
 
-    // Starts dialling params.EntryName. `notify` is called from the event
-    // loop at each state change until the connection is up or has failed;
-    // the connection handle is set when the start succeeded.
+    // Starts dialling params.EntryName with params.UserName and
+    // params.Password (empty ones: the stored ones). Values other than the
+    // stored ones serve this connection only; nothing is stored. `notify` is
+    // called from the event loop at each state change until the connection
+    // is up or has failed; the connection handle is set when the start
+    // succeeded.
     virtual int Dial(const TDialParams& params, TNotify notify, QString& handle) = 0;
 
     virtual int EnumConnections(QList<TDialConnection>& connections) = 0;

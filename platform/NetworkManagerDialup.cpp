@@ -22,6 +22,8 @@ const QString ActiveIface = "org.freedesktop.NetworkManager.Connection.Active";
 const QString DeviceIface = "org.freedesktop.NetworkManager.Device";
 const QString PropertiesIface = "org.freedesktop.DBus.Properties";
 const int CallTimeoutMs = 5000;
+// NM_SETTINGS_CONNECTION_FLAG_VOLATILE: deleted when it is no longer active.
+const uint VolatileFlag = 0x4;
 
 // The dial-up kind of a profile, or empty for the other kinds (wired,
 // wireless, bridges, ...).
@@ -154,8 +156,13 @@ int TNetworkManagerDialup::ListProfiles(QList<TProfile>& profiles)
         if (!Call(p.path(), ConnectionIface, "GetSettings", {}, settings) || settings.arguments().isEmpty())
             continue;
         TProfile profile{p.path(), qdbus_cast<TNMSettings>(settings.arguments().at(0))};
-        if (!DialKind(profile.Settings).isEmpty())
-            profiles.append(profile);
+        if (DialKind(profile.Settings).isEmpty())
+            continue;
+        // A volatile profile is the copy of one dial (see Dial), not an entry.
+        QVariant flags;
+        if (GetProperty(p.path(), ConnectionIface, "Flags", flags) && (flags.toUInt() & VolatileFlag))
+            continue;
+        profiles.append(profile);
     }
     return deOk;
 }
@@ -375,15 +382,52 @@ int TNetworkManagerDialup::Dial(const TDialParams& params, TNotify notify, QStri
     TProfile profile;
     if (const int err = FindProfile(params.EntryName, profile))
         return err;
+    // An empty user name or password means the stored one.
+    TDialEntry stored;
+    ReadCredentials(profile, stored);
+    const bool userDiffers = !params.UserName.isEmpty() && params.UserName != stored.UserName;
+    const bool passwordDiffers =
+        !params.Password.isEmpty() && (!stored.PasswordStored || params.Password != stored.Password);
     QDBusMessage reply;
     const QDBusObjectPath none("/");
-    if (!Call(ManagerPath, ManagerIface, "ActivateConnection",
-              {QVariant::fromValue(QDBusObjectPath(profile.Path)), QVariant::fromValue(none),
-               QVariant::fromValue(none)},
-              reply) ||
-        reply.arguments().isEmpty())
-        return deServiceError;
-    handle = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
+    if (!userDiffers && !passwordDiffers) {
+        if (!Call(ManagerPath, ManagerIface, "ActivateConnection",
+                  {QVariant::fromValue(QDBusObjectPath(profile.Path)), QVariant::fromValue(none),
+                   QVariant::fromValue(none)},
+                  reply) ||
+            reply.arguments().isEmpty())
+            return deServiceError;
+        handle = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
+    } else {
+        // Other values than the stored ones serve this connection only: a
+        // copy of the profile holding them, which NetworkManager keeps in
+        // memory and deletes when the connection ends. The stored profile
+        // and its secrets stay as they are.
+        TProfile once = profile;
+        WriteCredentials(once, userDiffers ? params.UserName : stored.UserName, params.Password);
+        const QString setting = CredentialSetting(once.Settings);
+        if (passwordDiffers) {
+            // The typed password is the one to use, not one an agent keeps.
+            if (setting == "vpn") {
+                TNMStringMap data = qdbus_cast<TNMStringMap>(once.Settings[setting].value("data"));
+                data["password-flags"] = "0";
+                once.Settings[setting]["data"] = QVariant::fromValue(data);
+            } else {
+                once.Settings[setting]["password-flags"] = QVariant::fromValue(uint(0));
+            }
+        }
+        once.Settings["connection"]["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        once.Settings["connection"]["autoconnect"] = false;
+        once.Settings["connection"].remove("timestamp");
+        const QVariantMap options{{"persist", "volatile"}};
+        if (!Call(ManagerPath, ManagerIface, "AddAndActivateConnection2",
+                  {QVariant::fromValue(once.Settings), QVariant::fromValue(none), QVariant::fromValue(none),
+                   QVariant::fromValue(options)},
+                  reply) ||
+            reply.arguments().size() < 2)
+            return deServiceError;
+        handle = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1)).path();
+    }
     if (notify)
         m_dials.insert(handle, notify);
     // The state it is in now; the signals tell the rest.

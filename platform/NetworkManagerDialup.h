@@ -5,6 +5,9 @@
 // entries, named by their "connection.id"; activating a profile dials it,
 // deactivating its active connection hangs up. User name and password are
 // the profile's own setting and secret (GetSettings, GetSecrets, Update).
+// Dialling with other values than the stored ones activates a volatile copy
+// of the profile that holds them (AddAndActivateConnection2, "persist":
+// "volatile"): they serve that connection only and are never stored.
 // Dial progress comes from the active connection's StateChanged signal.
 //
 // The bus is given by the caller (the system bus in the program), so tests

@@ -5,6 +5,7 @@
 #include "Ftpcli.h"
 #include "Paths.h"
 #include "LocalPaneOps.h"
+#include "MessageBForm.h"
 #include "ProgramFolder.h"
 #include "Prompt.h"
 #include "RemoteListModel.h"
@@ -17,12 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QWidget>
 
 TArchiveCommands::TArchiveCommands(ISessionHost& host, TRemoteSession& session, ILocalPaneHost& local,
                                    QWidget* window)
     : QObject(window), m_host(host), m_session(session), m_local(local),
-      m_compress(new TCompressWizardForm(window)), m_decompress(new TDecompressWizardForm(window))
+      m_compress(new TCompressWizardForm(window)), m_decompress(new TDecompressWizardForm(window)),
+      m_overwrite(new TMessageBForm(m_decompress))
 {
     setObjectName(QStringLiteral("ArchiveCommands"));
     m_compress->OnPack = [this] { return Pack(); };
@@ -87,6 +90,17 @@ bool TArchiveCommands::Pack()
 // ---------------------------------------------------------------------------
 // Download and decompress
 
+bool TArchiveCommands::ConfirmLargeUnpack(const QString& name, qint64 unpacked, qint64 packed)
+{
+    const QLocale locale;
+    const QString text =
+        QString("The archive \"%1\" is %2 (%3 bytes) but unpacks to %4 (%5 bytes), %6 times its own size.\n"
+                "An archive like this can fill the disk. Unpack it?")
+            .arg(name, locale.formattedDataSize(packed), locale.toString(packed), locale.formattedDataSize(unpacked),
+                 locale.toString(unpacked), locale.toString(unpacked / qMax<qint64>(1, packed)));
+    return m_host.Prompt().MessageBox(text, QStringLiteral("Ruz IVE Darezi!"), mbYesNo, miWarning) == mrYes;
+}
+
 void TArchiveCommands::DecompressButtonClick()
 {
     if (m_host.SelectedRemoteRows().isEmpty()) {
@@ -128,11 +142,15 @@ bool TArchiveCommands::DownloadAndUnpack()
         != mrOk)
         return false;
 
-    // Files only; a local file of the same name is replaced only when the
-    // user says so, and only a file this command brought down is ever deleted.
+    // Files only. A local file of the same name gets the overwrite dialog of
+    // every download; only a file this command brought down whole is ever
+    // deleted.
     QList<TFileTransfer> files;
     qint64 total = 0;
-    bool firstFetched = false;
+    QString archive = QDir(localDir).absoluteFilePath(first);
+    bool firstFetched = false; // the first item is among the files to fetch
+    bool firstOwned = false;   // ... and was not there before (or was replaced)
+    bool applyToAll = false;
     for (int r : rows) {
         const QString name = list.Caption(r);
         if (list.IsFolder(r) || !Paths::IsSafeName(name)) {
@@ -144,13 +162,43 @@ bool TArchiveCommands::DownloadAndUnpack()
         t.LocalPath = QDir(localDir).absoluteFilePath(name);
         t.RemoteName = name;
         t.Size = RemoteListModel::SizeValue(list.RowAt(r).Size);
-        if (QFileInfo::exists(t.LocalPath)
-            && m_host.Prompt().MessageBox(name + " File already exists!!!\nOverwrite it?",
-                                          QStringLiteral("Ruz IVE Darezi!"), mbYesNo, miQuestion)
-                   != mrYes)
+        const QFileInfo local(t.LocalPath);
+        if (local.isSymLink()) {
+            m_host.Log("Skipped " + t.LocalPath + ": a link is in its place");
             continue;
-        if (name == first)
+        }
+        if (local.exists()) {
+            if (!applyToAll) {
+                m_overwrite->SetMessageText(
+                    name + " file already exists. Press \"Append\" for restarting from current local file size?");
+                m_host.Prompt().ExecModal(*m_overwrite);
+            }
+            const TOverwriteAnswer a = m_overwrite->Answer();
+            if (TMessageBForm::SetsApplyToAll(a))
+                applyToAll = true;
+            if (a == oaCancel)
+                return false;
+            if (a == oaSkip || a == oaSkipAll)
+                continue;
+            if (a == oaAppend || a == oaAppendAll)
+                t.Resume = true;
+            if (a == oaRename) {
+                QString newName;
+                if (!m_host.Prompt().InputBox(QStringLiteral("Rename File"), QStringLiteral("New name"), newName))
+                    continue;
+                const QString newPath = QDir(localDir).absoluteFilePath(newName);
+                if (!Paths::IsSafeName(newName) || QFileInfo(newPath).isSymLink()) {
+                    m_host.Log("Not a file name: " + newName + "; " + name + " not downloaded");
+                    continue;
+                }
+                t.LocalPath = newPath;
+            }
+        }
+        if (name == first) {
             firstFetched = true;
+            firstOwned = !t.Resume;
+            archive = t.LocalPath;
+        }
         files << t;
         total += qMax<qint64>(0, t.Size);
     }
@@ -169,10 +217,9 @@ bool TArchiveCommands::DownloadAndUnpack()
         m_host.EndTransfers();
     }
 
-    const QString archive = QDir(localDir).absoluteFilePath(first);
     if (firstFetched && !firstOk) {
-        // A partial copy is of no use to anyone.
-        if (!keep)
+        // A partial copy is of no use to anyone; a resumed one can go on later.
+        if (!keep && firstOwned)
             QFile::remove(archive);
         m_local.SetLocalFolder(localDir);
         Error("\"" + first + "\" was not downloaded. Nothing was unpacked.");
@@ -183,10 +230,19 @@ bool TArchiveCommands::DownloadAndUnpack()
     target = target.isEmpty() ? localDir : QDir(localDir).absoluteFilePath(target);
     TZipArchive zip;
     zip.MaxUnpackedSize = MaxUnpackedSize;
+    // Asked on this thread while the worker waits, before anything is written.
+    const QString shownName = QFileInfo(archive).fileName();
+    zip.OnLargeUnpack = [this, shownName](qint64 unpacked, qint64 packed) {
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            m_decompress, [&] { yes = ConfirmLargeUnpack(shownName, unpacked, packed); },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    };
     const QString password = m_decompress->PassEdit()->text();
     const bool ok =
         m_decompress->RunJob(zip, [&](TZipArchive& z) { return z.Unpack(archive, password, target); });
-    if (firstFetched && !keep)
+    if (firstFetched && firstOwned && !keep)
         QFile::remove(archive);
     m_local.SetLocalFolder(m_local.LocalFolder());
     if (!ok && !zip.Cancelled())

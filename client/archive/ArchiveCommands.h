@@ -15,6 +15,7 @@ class ILocalPaneHost;
 class TRemoteSession;
 class TCompressWizardForm;
 class TDecompressWizardForm;
+class TMessageBForm;
 class QWidget;
 
 class TArchiveCommands : public QObject {
@@ -37,12 +38,15 @@ private:
     bool Pack();
     bool DownloadAndUnpack();
     void Error(const QString& text);
+    // The question before unpacking an archive far larger unpacked than packed.
+    bool ConfirmLargeUnpack(const QString& name, qint64 unpacked, qint64 packed);
 
     ISessionHost& m_host;
     TRemoteSession& m_session;
     ILocalPaneHost& m_local;
     TCompressWizardForm* m_compress;
     TDecompressWizardForm* m_decompress;
+    TMessageBForm* m_overwrite; // the overwrite dialog of downloads
     QStringList m_paths;
     QString m_archivePath;
 };

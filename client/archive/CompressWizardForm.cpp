@@ -24,6 +24,12 @@ TCompressWizardForm::TCompressWizardForm(QWidget* parent)
     form1->addRow(QStringLiteral("Archive name"), m_name);
     form1->addRow(QStringLiteral("Password"), m_pass);
     l1->addLayout(form1);
+    auto* aes = new QLabel(QStringLiteral("With a password the files are encrypted with AES-256, which some older "
+                                          "unzip tools cannot open."),
+                           p1);
+    aes->setObjectName(QStringLiteral("PasswordNote"));
+    aes->setWordWrap(true);
+    l1->addWidget(aes);
     l1->addStretch(1);
 
     // Page 2: where the archive is kept

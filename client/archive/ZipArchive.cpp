@@ -405,10 +405,17 @@ bool TZipArchive::Unpack(const QString& archivePath, const QString& password, co
                         .arg(total)
                         .arg(MaxUnpackedSize));
 
-    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder))
-        return Fail("Cannot make folder " + targetFolder);
+    // The free space is that of the target, or of the nearest folder above
+    // it that exists: nothing is made before the user had a say.
+    QByteArray existing = target;
+    struct stat tst;
+    while (::stat(existing.constData(), &tst) != 0 && existing.contains('/')) {
+        existing.truncate(existing.lastIndexOf('/'));
+        if (existing.isEmpty())
+            existing = "/";
+    }
     struct statvfs vfs;
-    if (::statvfs(target.constData(), &vfs) == 0) {
+    if (::statvfs(existing.constData(), &vfs) == 0) {
         const unsigned long long freeBytes = (unsigned long long)vfs.f_bavail * vfs.f_frsize;
         if ((unsigned long long)total > freeBytes)
             return Fail(QString("The archive unpacks to %1 bytes, but %2 has only %3 bytes free. Nothing was unpacked.")
@@ -416,6 +423,21 @@ bool TZipArchive::Unpack(const QString& archivePath, const QString& password, co
                             .arg(targetFolder)
                             .arg(freeBytes));
     }
+    const qint64 archiveSize = archiveStat ? qint64(arst.st_size) : 0;
+    if (total > LargeSize && total > archiveSize * LargeRatio) {
+        if (!OnLargeUnpack || !OnLargeUnpack(total, archiveSize)) {
+            if (OnLargeUnpack)
+                m_cancel = true; // the user said no: nothing to report
+            return Fail(QString("The archive is %1 bytes but unpacks to %2 bytes. Nothing was unpacked.")
+                            .arg(archiveSize)
+                            .arg(total));
+        }
+        if (m_cancel)
+            return Fail(QStringLiteral("Cancelled"));
+    }
+
+    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder))
+        return Fail("Cannot make folder " + targetFolder);
 
     // Makes the folders of parts[0..n) below the target, never through a
     // link; false with the error set.

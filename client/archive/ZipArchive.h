@@ -13,7 +13,9 @@
 // Unpacking checks every entry before anything is written: an absolute path,
 // a ".." or otherwise unsafe name, or a link is refused with the entry named,
 // the total size must fit the free space of the target (and MaxUnpackedSize),
-// and a wrong password is found before the first file is made. Each file is
+// an archive that unpacks to far more than its own size is only unpacked when
+// OnLargeUnpack agrees, and a wrong password is found before the first file
+// or folder is made. Each file is
 // written beside its final name and renamed over it only when its data
 // matched its stored size and CRC, so nothing half-written is left behind and
 // nothing is written outside the target folder.
@@ -39,6 +41,14 @@ public:
     // this; below 0 only the free space of the target counts.
     qint64 MaxUnpackedSize = -1;
 
+    // An archive whose entries add up to more than LargeRatio times its own
+    // size and more than LargeSize bytes is unpacked only when OnLargeUnpack
+    // (called on the thread that runs Unpack, before anything is written)
+    // answers true; without it such an archive is refused.
+    int LargeRatio = 100;
+    qint64 LargeSize = qint64(100) << 20;
+    std::function<bool(qint64 unpackedSize, qint64 archiveSize)> OnLargeUnpack;
+
     // Full paths of local files and folders; the archive's full path; an
     // empty password packs without encryption. False on failure (ErrorText);
     // the archive is then as it was.
@@ -50,6 +60,7 @@ public:
     // May be called from another thread: the running job stops at its next
     // block and fails with "Cancelled".
     void Cancel() { m_cancel = true; }
+    // True too when the user declined a large archive.
     bool Cancelled() const { return m_cancel; }
 
     QString ErrorText() const { return m_error; }

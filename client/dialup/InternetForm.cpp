@@ -139,7 +139,7 @@ TInternetForm::TInternetForm(QWidget* parent, IDialup* dialup)
     m_afterHangup->setInterval(1000);
     connect(m_afterHangup, &QTimer::timeout, this, [this] { btnActiveConnClick(); });
 
-    connect(m_entries, &QListWidget::itemSelectionChanged, this, [this] { txtUserNameChange(); });
+    connect(m_entries, &QListWidget::itemSelectionChanged, this, [this] { lstEntriesClick(); });
     connect(m_create, &QPushButton::clicked, this, [this] { btnCreateEntryClick(); });
     connect(m_edit, &QPushButton::clicked, this, [this] { btnEditEntryClick(); });
     connect(m_rename, &QPushButton::clicked, this, [this] { btnRenameEntryClick(); });
@@ -171,6 +171,24 @@ QString TInternetForm::SelectedEntry() const
 }
 
 void TInternetForm::Message(const QString& text) { IPrompt::Instance().MessageBox(text, "Error!", mbOk, miInformation); }
+
+void TInternetForm::NoService()
+{
+    const QString text = NoServiceText();
+    m_status->setText(text.section('\n', 0, 0));
+    QPalette pal = m_status->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    m_status->setPalette(pal);
+    Message(text);
+}
+
+QString TInternetForm::NoServiceText()
+{
+    return QStringLiteral("NetworkManager is not running, so there are no dial-up connections to list or dial.\n"
+                          "Install the package network-manager and start the service:\n"
+                          "    systemctl start NetworkManager\n"
+                          "then open this window again.");
+}
 
 void TInternetForm::InternetButtonClick()
 {
@@ -225,8 +243,11 @@ void TInternetForm::btnGetEntriesClick()
     m_password->clear();
     m_entries->clear();
     QStringList names;
-    if (Dialup().EnumEntries(names) != 0) {
-        Message("Internet connections enum failed.");
+    if (const int err = Dialup().EnumEntries(names)) {
+        if (err == deNoService)
+            NoService();
+        else
+            Message("Internet connections enum failed.");
         return;
     }
     for (const QString& name : names) {
@@ -244,11 +265,9 @@ void TInternetForm::btnGetEntriesClick()
 
 void TInternetForm::lstEntriesClick()
 {
-    // Runs when the list is filled: the label names the entry selected
-    // then, while a later click changes only the selection the commands
-    // work on.
-    if (m_entries->currentItem())
-        m_selected->setText("Selected entry: " + m_entries->currentItem()->text());
+    // The label names the entry the buttons act on.
+    const QString name = SelectedEntry();
+    m_selected->setText(name.isEmpty() ? QStringLiteral("Selected entry") : "Selected entry: " + name);
     txtUserNameChange();
 }
 
@@ -386,11 +405,36 @@ void TInternetForm::txtUserNameChange()
 
 void TInternetForm::btnDialEntryClick()
 {
+    const TDialParams typed{SelectedEntry(), m_user->text(), m_password->text()};
+    if (typed.EntryName.isEmpty())
+        return;
+    IDialup& d = Dialup();
+    // Other values than the stored ones: saved first when the user says so,
+    // else they serve this connection only.
+    TDialParams stored{typed.EntryName, {}, {}};
+    bool passwordStored = false;
+    const bool known = d.GetEntryDialParams(stored, passwordStored) == 0;
+    const bool differs = !known || typed.UserName != stored.UserName ||
+                         (!typed.Password.isEmpty() && (!passwordStored || typed.Password != stored.Password));
+    if (differs) {
+        const TMsgResult answer = IPrompt::Instance().MessageBox(
+            "The user name or password differ from those saved for \"" + typed.EntryName +
+                "\".\nSave them for this entry before dialling?\n\n"
+                "Yes: save them and dial. No: dial with them this time only.",
+            windowTitle(), mbYesNoCancel, miQuestion);
+        if (answer == mrYes) {
+            if (d.SetEntryDialParams(typed) != 0) {
+                Message("Set dial params failed.");
+                return;
+            }
+        } else if (answer != mrNo) {
+            return;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<TInternetForm> self(this);
     QString handle;
-    IDialup& d = Dialup();
-    const int err = d.Dial({SelectedEntry(), m_user->text(), m_password->text()},
+    const int err = d.Dial(typed,
                            [self](int state, int error) {
                                if (self)
                                    self->DialStatus(state, error);
@@ -418,8 +462,9 @@ void TInternetForm::RefreshConnections(bool quietly)
     m_connections->clear();
     IDialup& d = Dialup();
     QList<TDialConnection> list;
-    if (d.EnumConnections(list) != 0) {
-        if (!quietly)
+    if (const int err = d.EnumConnections(list)) {
+        // Without the service the entries' refresh has said so already.
+        if (!quietly && err != deNoService)
             Message("Enum connections failed.");
         return;
     }

@@ -2,7 +2,8 @@
 
 // The dialer window "Ror Adidovez Idevuv": the dial-up entries with create,
 // edit, rename and delete, the stored user name and password of an entry,
-// dialling with its progress in the status line, and the active dial-up
+// dialling with the typed user name and password (saved first when the user
+// says so) and its progress in the status line, and the active dial-up
 // connections with hang-up. It is created once with the main window and
 // kept; closing it hides it. All dial-up work goes through IDialup.
 
@@ -52,6 +53,9 @@ public:
     void btnHangupClick();
     void ExitButtonClick();
 
+    // What the window says once when NetworkManager is not running.
+    static QString NoServiceText();
+
 protected:
     void showEvent(QShowEvent* e) override;
 
@@ -61,6 +65,7 @@ private:
     // Refreshes the active connections; quietly = no message on failure.
     void RefreshConnections(bool quietly);
     void Message(const QString& text);
+    void NoService();
     void RefreshWhenEditorSaves();
 
     IDialup* m_dialup;

@@ -117,7 +117,10 @@ void TSelectServerForm::Prepare(const TServerGroups& groups)
     m_pages->setCurrentIndex(0);
     m_entries->clear();
     QStringList names;
-    if (IDialup::Instance().EnumEntries(names) != 0)
+    // Without NetworkManager there is nothing to offer: the list stays empty
+    // quietly (the dialer window is where that is explained).
+    const int err = IDialup::Instance().EnumEntries(names);
+    if (err != 0 && err != deNoService)
         IPrompt::Instance().MessageBox("Internet connections enum failed.", QString());
     m_entries->addItems(names);
     if (m_entries->count() > 0)

@@ -6,9 +6,11 @@
 #include "CompressWizardForm.h"
 #include "DecompressWizardForm.h"
 #include "MainFlowFixture.h"
+#include "MessageBForm.h"
 #include "ZipArchive.h"
 
 #include <QCheckBox>
+#include <QLocale>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QProcess>
@@ -198,6 +200,7 @@ TEST_F(WizardFlowTest, DownloadAndDecompressUnpacksIntoTheChosenFolder)
 
     // A wrong password: said, nothing unpacked, the wizard stays on page 2.
     QTemporaryDir other;
+    W().SetLocalFolder(local.path());
     W().SelectRemoteRows({RowOf("remote.zip")});
     QString said;
     Prompt.AnswerDialogWith([&](QDialog& d) {
@@ -217,9 +220,10 @@ TEST_F(WizardFlowTest, DownloadAndDecompressUnpacksIntoTheChosenFolder)
     EXPECT_TRUE(Prompt.Asked.last().Text.contains("Wrong password")) << Prompt.Asked.last().Text.toStdString();
     EXPECT_TRUE(QDir(other.path()).isEmpty());
 
-    // A local file of that name is replaced only when the user says so, and
-    // one the command did not bring down is never deleted.
-    QTemporaryDir mine, mineOut;
+    // A local file of that name gets the overwrite dialog of every download.
+    // Skip unpacks the file that is there and never deletes it; Rename brings
+    // the archive down under the new name and unpacks that.
+    QTemporaryDir mine, mineOut, renamedOut;
     WriteFile(mine.path() + "/m.txt", "mine");
     {
         TZipArchive zip;
@@ -227,20 +231,40 @@ TEST_F(WizardFlowTest, DownloadAndDecompressUnpacksIntoTheChosenFolder)
     }
     const QByteArray own = ReadBytes(local.path() + "/remote.zip");
     W().SetLocalFolder(local.path());
+    auto unpackInto = [&](const QString& folder) {
+        Prompt.AnswerDialogWith([&, folder](QDialog& d) {
+            wizard.DirectoryEdit1()->setText(folder);
+            Click(d, "NextButton");
+            wizard.PassEdit()->setText("pw");
+            Click(d, "NextButton");
+            Click(d, "NextButton");
+            return d.result();
+        });
+        Prompt.AnswerMessage(mrOk); // download confirmation
+    };
     W().SelectRemoteRows({RowOf("remote.zip")});
-    Prompt.AnswerDialogWith([&](QDialog& d) {
-        wizard.DirectoryEdit1()->setText(mineOut.path());
-        Click(d, "NextButton");
-        wizard.PassEdit()->clear();
-        Click(d, "NextButton");
-        Click(d, "NextButton");
-        return d.result();
-    });
-    Prompt.AnswerMessage(mrOk); // download confirmation
-    Prompt.AnswerMessage(mrNo); // do not overwrite
+    Prompt.Clear();
+    unpackInto(mineOut.path());
+    Prompt.AnswerDialog(true, {{TMessageBForm::ButtonName(oaSkip), true}});
     A("DecompressAction")->trigger();
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+    ASSERT_EQ(Prompt.Asked.size(), 3);
+    EXPECT_QEQ(Prompt.Asked[2].Caption, "MessageBForm");
+    EXPECT_TRUE(Prompt.Asked[2].Answered);
     EXPECT_EQ(ReadBytes(local.path() + "/remote.zip"), own);
     EXPECT_EQ(ReadBytes(mineOut.path() + "/m.txt"), "mine");
+
+    W().SetLocalFolder(local.path());
+    W().SelectRemoteRows({RowOf("remote.zip")});
+    Prompt.Clear();
+    unpackInto(renamedOut.path());
+    Prompt.AnswerDialog(true, {{TMessageBForm::ButtonName(oaRename), true}});
+    Prompt.AnswerInput(true, "fetched.zip");
+    A("DecompressAction")->trigger();
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+    EXPECT_EQ(ReadBytes(local.path() + "/remote.zip"), own);
+    EXPECT_EQ(ReadBytes(renamedOut.path() + "/data/sub/b.bin"), RandomBytes(200000, 3));
+    EXPECT_FALSE(QFileInfo::exists(local.path() + "/fetched.zip")); // not kept: deleted after unpacking
 
     // No remote item selected: said, no wizard.
     Prompt.Clear();
@@ -248,4 +272,44 @@ TEST_F(WizardFlowTest, DownloadAndDecompressUnpacksIntoTheChosenFolder)
     Window->findChild<TArchiveCommands*>("ArchiveCommands")->DecompressButtonClick();
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_QEQ(Prompt.Asked[0].Text, "Have not selected files");
+}
+
+TEST_F(WizardFlowTest, AnArchiveFarLargerUnpackedAsksWithBothSizesFirst)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir src, local, target;
+    QFile zeros(src.path() + "/zeros");
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(101 << 20)); // sparse: nothing on disk
+    zeros.close();
+    {
+        TZipArchive zip;
+        ASSERT_TRUE(zip.Pack({src.path() + "/zeros"}, server.Root() + "/bomb.zip", ""));
+    }
+    const qint64 packed = QFileInfo(server.Root() + "/bomb.zip").size();
+    Connect(server);
+    Prompt.Clear();
+    W().SetLocalFolder(local.path());
+    auto& wizard = Wizard<TDecompressWizardForm>("DecompressWizardForm");
+    W().SelectRemoteRows({RowOf("bomb.zip")});
+    int page = -1;
+    Prompt.AnswerDialogWith([&](QDialog& d) {
+        wizard.DirectoryEdit1()->setText(target.path() + "/out");
+        Click(d, "NextButton");
+        Click(d, "NextButton");
+        page = wizard.CurrentPage();
+        d.reject();
+        return d.result();
+    });
+    Prompt.AnswerMessage(mrOk); // download confirmation
+    Prompt.AnswerMessage(mrNo); // do not unpack
+    A("DecompressAction")->trigger();
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+    ASSERT_EQ(Prompt.Asked.size(), 3);
+    const QString question = Prompt.Asked[2].Text;
+    EXPECT_TRUE(question.contains(QLocale().toString(packed)) && question.contains(QLocale().toString(101 << 20)))
+        << question.toStdString();
+    EXPECT_EQ(page, 1); // back on page 2, no error box after the user's own no
+    EXPECT_FALSE(QFileInfo::exists(target.path() + "/out"));
+    EXPECT_FALSE(QFileInfo::exists(local.path() + "/bomb.zip"));
 }

@@ -89,6 +89,12 @@ TEST(ArchiveWizardForms, FieldsAndPicture)
     EXPECT_EQ(w.windowTitle(), "Compression wizard");
     EXPECT_EQ(w.ArchiveNameEdit()->text(), "archive.zip");
     EXPECT_EQ(w.PassEdit()->echoMode(), QLineEdit::Password);
+    // Beside the password: what its encryption means for the receiver.
+    auto* note = w.findChild<QLabel*>("PasswordNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->parentWidget(), w.PassEdit()->parentWidget());
+    EXPECT_TRUE(note->text().contains("AES-256") && note->text().contains("older unzip tools"))
+        << note->text().toStdString();
     EXPECT_FALSE(w.ZIPDirectoryEdit()->isEnabled());
     w.SaveArchiv()->setChecked(true);
     EXPECT_TRUE(w.ZIPDirectoryEdit()->isEnabled());

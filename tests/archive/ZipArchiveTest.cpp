@@ -326,6 +326,60 @@ TEST_F(ZipArchiveTest, DamagedDataAndBombsAreReportedNotKept)
     EXPECT_FALSE(QFileInfo::exists(small.path() + "/big"));
 }
 
+TEST_F(ZipArchiveTest, FarLargerUnpackedThanPackedAsksBeforeWritingAnything)
+{
+    // Zeros squeeze a hundred-fold and more; random bytes do not.
+    MakeZip(W("bomb.zip"), {{"d/zeros", QByteArray(101 << 20, '\0')}});
+    MakeZip(W("zeros2.zip"), {{"zeros", QByteArray(2 << 20, '\0')}});
+    MakeZip(W("random2.zip"), {{"random", RandomBytes(2 << 20, 7)}});
+    struct TCase {
+        const char* Archive;
+        qint64 LargeSize; // the size from which the ratio counts
+        int Answer;       // -1: no question hook
+        bool Asked;
+        bool Written;
+    };
+    const TCase cases[] = {
+        {"bomb.zip", qint64(100) << 20, 0, true, false},   // the default limits, refused
+        {"zeros2.zip", qint64(100) << 20, 0, false, true}, // small enough never to ask
+        {"zeros2.zip", 1 << 20, 1, true, true},            // agreed
+        {"random2.zip", 1 << 20, 0, false, true},          // not squeezed
+        {"zeros2.zip", 1 << 20, -1, false, false},         // nobody to ask: refused
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Archive) + " " + std::to_string(c.LargeSize) + " " + std::to_string(c.Answer));
+        const QString archive = W(c.Archive);
+        QTemporaryDir out;
+        const QString target = out.path() + "/new/target";
+        TZipArchive zip;
+        zip.LargeSize = c.LargeSize;
+        QList<std::pair<qint64, qint64>> asked;
+        if (c.Answer >= 0)
+            zip.OnLargeUnpack = [&](qint64 unpacked, qint64 packed) {
+                asked.append({unpacked, packed});
+                // Nothing was made yet, not even the target folder.
+                EXPECT_FALSE(QFileInfo::exists(out.path() + "/new"));
+                return c.Answer == 1;
+            };
+        const bool ok = zip.Unpack(archive, "", target);
+        EXPECT_EQ(ok, c.Written) << zip.ErrorText().toStdString();
+        EXPECT_EQ(asked.size(), c.Asked ? 1 : 0);
+        if (!asked.isEmpty()) {
+            EXPECT_EQ(asked[0].first, c.Archive == std::string("bomb.zip") ? qint64(101 << 20) : qint64(2 << 20));
+            EXPECT_EQ(asked[0].second, QFileInfo(archive).size());
+        }
+        if (c.Written) {
+            EXPECT_EQ(zip.Written().size(), 1);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(out.path() + "/new"));
+            // Refused by the user: nothing to report; without anyone to ask: said why.
+            EXPECT_EQ(zip.Cancelled(), c.Answer == 0);
+            if (c.Answer < 0)
+                EXPECT_TRUE(zip.ErrorText().contains(QString::number(2 << 20))) << zip.ErrorText().toStdString();
+        }
+    }
+}
+
 TEST_F(ZipArchiveTest, MissingOrBrokenArchivesFailClearly)
 {
     TZipArchive zip;

@@ -257,6 +257,65 @@ TEST_F(NmWindowTest, DialShowsEachStateAndHangUpEndsTheConnection)
     EXPECT_EQ(MessagesAsked(Prompt), QStringList{"No internet connection"});
 }
 
+TEST_F(NmWindowTest, DialUsesTheTypedUserAndPasswordAndSavesThemOnlyWhenAskedTo)
+{
+    Mock.AddDevice();
+    const int profiles = Mock.ProfilePaths().size();
+    auto& user = W<QLineEdit>("txtUserName");
+    auto& password = W<QLineEdit>("txtPassword");
+    auto hangUp = [&] {
+        for (const QString& a : Mock.ActivePaths())
+            ASSERT_EQ(Nm->HangUp(a), deOk);
+    };
+    Select("Home DSL");
+
+    // The stored values: the stored profile is dialled, nothing asked.
+    B("btnGetParams").click();
+    B("DialButton").click();
+    EXPECT_TRUE(Prompt.Asked.isEmpty());
+    EXPECT_EQ(Mock.ActivePaths().size(), 1);
+    EXPECT_EQ(Mock.ProfilePaths().size(), profiles);
+    hangUp();
+
+    // Typed values, this time only: a volatile copy carries them, the stored
+    // profile keeps its own, and the list still shows the entry once.
+    user.setText("alice2");
+    password.setText("typed-pw");
+    Prompt.AnswerMessage(mrNo);
+    B("DialButton").click();
+    ASSERT_EQ(Prompt.Asked.size(), 1);
+    EXPECT_TRUE(Prompt.Asked[0].Text.contains("Home DSL")) << Prompt.Asked[0].Text.toStdString();
+    EXPECT_EQ(Mock.ActivePaths().size(), 1);
+    const QStringList paths = Mock.ProfilePaths();
+    ASSERT_EQ(paths.size(), profiles + 1);
+    const TNMSettings once = Mock.Settings(paths.last());
+    EXPECT_EQ(once["connection"]["id"].toString(), "Home DSL");
+    EXPECT_NE(once["connection"]["uuid"], Mock.Settings(Dsl)["connection"]["uuid"]);
+    EXPECT_EQ(once["pppoe"]["username"].toString(), "alice2");
+    EXPECT_EQ(once["pppoe"]["password"].toString(), "typed-pw");
+    EXPECT_EQ(once["pppoe"]["service"].toString(), "isp");
+    EXPECT_EQ(Mock.Settings(Dsl)["pppoe"]["username"].toString(), "alice");
+    EXPECT_EQ(Mock.Settings(Dsl)["pppoe"]["password"].toString(), "s3cret");
+    QStringList names;
+    ASSERT_EQ(Nm->EnumEntries(names), deOk);
+    EXPECT_EQ(names.count("Home DSL"), 1);
+    hangUp();
+
+    // Cancel: nothing dialled.
+    Prompt.AnswerMessage(mrCancel);
+    B("DialButton").click();
+    EXPECT_TRUE(Mock.ActivePaths().isEmpty());
+
+    // Saved first: the stored profile now holds them and is dialled itself.
+    Prompt.AnswerMessage(mrYes);
+    B("DialButton").click();
+    EXPECT_EQ(Mock.Settings(Dsl)["pppoe"]["username"].toString(), "alice2");
+    EXPECT_EQ(Mock.Settings(Dsl)["pppoe"]["password"].toString(), "typed-pw");
+    EXPECT_EQ(Mock.ActivePaths().size(), 1);
+    EXPECT_EQ(Mock.ProfilePaths().size(), profiles + 1);
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+}
+
 TEST_F(NmWindowTest, DialThatFailsToLogInShowsTheReasonInRed)
 {
     Mock.AddDevice();
@@ -378,7 +437,12 @@ TEST(NmMissingTest, TheWindowOpensAndSaysSoWithoutWaiting)
     {
         TInternetForm form(nullptr, &nm);
         form.show();
-        EXPECT_EQ(MessagesAsked(prompt), QStringList({"Internet connections enum failed.", "Enum connections failed."}));
+        // Said once, with what to install or start.
+        EXPECT_EQ(MessagesAsked(prompt), QStringList{TInternetForm::NoServiceText()});
+        EXPECT_TRUE(TInternetForm::NoServiceText().contains("network-manager") &&
+                    TInternetForm::NoServiceText().contains("systemctl start NetworkManager"));
+        EXPECT_EQ(form.findChild<QLabel*>("lblStatus")->text(), "NetworkManager is not running, so there are no "
+                                                                "dial-up connections to list or dial.");
         EXPECT_FALSE(form.findChild<QPushButton*>("btnEditEntry")->isEnabled());
         form.HangUpButtonClick();
         EXPECT_EQ(MessagesAsked(prompt).last(), "No internet connection");
@@ -410,7 +474,53 @@ TEST_F(WindowTest, EmptyPhonebookLeavesTheEntryCommandsDisabled)
     EXPECT_FALSE(B("btnGetParams").isEnabled());
     EXPECT_TRUE(B("btnRenameEntry").isEnabled());
     EXPECT_TRUE(B("btnDeleteEntry").isEnabled());
-    EXPECT_EQ(W<QLabel>("grpSelectedEntry").text(), "Selected entry: Dial A");
+    EXPECT_EQ(W<QLabel>("grpSelectedEntry").text(), "Selected entry"); // no entry left to act on
+}
+
+TEST_F(WindowTest, TheLabelAndTheButtonsFollowTheSelectedEntry)
+{
+    TMemoryDialup mem;
+    mem.Entries.append({"Dial A", "pppoe", "ua", "pa", true, {}});
+    mem.Entries.append({"Dial B", "pppoe", "ub", "pb", true, {}});
+    Open(mem);
+    auto& label = W<QLabel>("grpSelectedEntry");
+    EXPECT_EQ(label.text(), "Selected entry: Dial A");
+    Select("Dial B");
+    EXPECT_EQ(label.text(), "Selected entry: Dial B");
+    B("btnGetParams").click();
+    EXPECT_EQ(W<QLineEdit>("txtUserName").text(), "ub");
+
+    // What the user typed is what is dialled with; a difference from the
+    // stored values is saved only on Yes.
+    struct TCase {
+        const char* User;
+        TMsgResult Answer; // mrNone: not asked
+        QStringList Calls;
+    };
+    const TCase cases[] = {
+        {"ub", mrNone, {"Dial(Dial B,ub)"}},
+        {"typed", mrNo, {"Dial(Dial B,typed)"}},
+        {"typed", mrCancel, {}},
+        {"typed", mrYes, {"SetEntryDialParams(Dial B,typed)", "Dial(Dial B,typed)"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.User) + " " + std::to_string(int(c.Answer)));
+        mem.Entries[1].UserName = "ub";
+        W<QLineEdit>("txtUserName").setText(c.User);
+        W<QLineEdit>("txtPassword").setText("pb");
+        Prompt.Clear();
+        if (c.Answer != mrNone)
+            Prompt.AnswerMessage(c.Answer);
+        mem.Calls.clear();
+        B("DialButton").click();
+        QStringList made;
+        for (const QString& call : mem.Calls)
+            if (call.startsWith("Dial(") || call.startsWith("SetEntryDialParams("))
+                made << call;
+        EXPECT_EQ(made, c.Calls);
+        EXPECT_EQ(Prompt.Asked.size(), c.Answer == mrNone ? 0 : 1);
+        EXPECT_EQ(Prompt.Unanswered(), 0);
+    }
 }
 
 TEST(MemoryDialupTest, DialAndWaitEndsConnectedFailedOrTimedOut)

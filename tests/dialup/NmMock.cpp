@@ -44,6 +44,19 @@ const char* const ActivateCode =
     "    dev = self.GetDevices()[0]\n"
     "ret = self.activate_connection(self, args[0], dev, args[2])\n"
     "get_object(ret).Set('org.freedesktop.NetworkManager.Connection.Active', 'State', dbus.UInt32(1))\n";
+// A profile of its own for one activation: "persist": "volatile" shows in
+// the profile's Flags, as NetworkManager shows it.
+const char* const AddAndActivate2Code =
+    "path = get_object('/org/freedesktop/NetworkManager/Settings').AddConnection(args[0])\n"
+    "volatile = str(args[3].get('persist', '')) == 'volatile'\n"
+    "get_object(path).AddProperty('org.freedesktop.NetworkManager.Settings.Connection', 'Flags', "
+    "dbus.UInt32(4 if volatile else 0))\n"
+    "dev = args[1]\n"
+    "if str(dev) == '/' and len(self.GetDevices()) > 0:\n"
+    "    dev = self.GetDevices()[0]\n"
+    "active = self.activate_connection(self, path, dev, args[2])\n"
+    "get_object(active).Set('org.freedesktop.NetworkManager.Connection.Active', 'State', dbus.UInt32(1))\n"
+    "ret = (path, active, dbus.Dictionary({}, signature='sv'))\n";
 } // namespace
 
 TNmMock::TNmMock(bool withNm)
@@ -85,6 +98,10 @@ TNmMock::TNmMock(bool withNm)
         }
         if (!MockCall("/org/freedesktop/NetworkManager", "AddMethod",
                       {"org.freedesktop.NetworkManager", "ActivateConnection", "ooo", "o", ActivateCode}))
+            return;
+        if (!MockCall("/org/freedesktop/NetworkManager", "AddMethod",
+                      {"org.freedesktop.NetworkManager", "AddAndActivateConnection2", "a{sa{sv}}ooa{sv}", "ooa{sv}",
+                       AddAndActivate2Code}))
             return;
     }
     m_ok = true;
