@@ -468,3 +468,34 @@ TEST_F(MainFlowTest, ScheduledTransfersFollowTheTransferOptions)
     EXPECT_FALSE(runner.RuzIveDarezi().SizeCheck());
     EXPECT_TRUE(runner.RuzIveDarezi().Options().Contains(ftpKeepModTime));
 }
+
+// "Add file" takes several files at once, from the disk for an upload and
+// from the server's list otherwise, and adds none that the list holds.
+TEST_F(SchedulerWindowTest, AddFileTakesSeveralFilesAndNoDuplicates)
+{
+    TShedulerForm form(nullptr, File("schedule.dat"));
+    form.Host.RemoteNames = [] { return QStringList{"a.txt", "x.bin", "y.bin"}; };
+    TNewTaskForm& task = form.TaskForm();
+    task.Preset(taUpload, 1, "/pub", "/tmp/up", {"a.txt"});
+    auto* files = task.findChild<QListWidget*>("FilesListBox");
+    const auto entries = [files] {
+        QStringList out;
+        for (int i = 0; i < files->count(); ++i)
+            out << files->item(i)->text();
+        return out;
+    };
+    Prompt.AnswerFiles({"/tmp/up/a.txt", "/tmp/up/b.txt", "/tmp/up/c.txt", "/tmp/up/b.txt"});
+    task.AddFileButtonClick();
+    EXPECT_EQ(entries(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_QEQ(Prompt.Asked.back().Caption, QString("Add file"));
+
+    TScriptedPrompt::FillField(task, "ActionnCB", "Download");
+    Prompt.AnswerDialogWith([](QDialog& d) {
+        d.findChild<QListWidget*>("FilesListView")->selectAll();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    task.AddFileButtonClick();
+    EXPECT_EQ(entries(), (QStringList{"a.txt", "b.txt", "c.txt", "x.bin", "y.bin"}));
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+}
