@@ -283,7 +283,7 @@ void TShedulerForm::RebuildCollectList()
     const QSignalBlocker block(m_collectListView);
     m_collectListView->clear();
     for (const TCollectionInfo& c : m_tables.Collections) {
-        auto* row = new QTreeWidgetItem(m_collectListView, {c.Name, c.Servers, ScheduleDate::Text(c.LastRun),
+        auto* row = new QTreeWidgetItem(m_collectListView, {c.Name, c.Servers, ScheduleDate::LastRunText(c.LastRun),
                                                             ScheduleDate::Text(c.NextRun), c.Enabled ? "Yes" : "No"});
         row->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     }
@@ -293,7 +293,7 @@ void TShedulerForm::RebuildCollectList()
 void TShedulerForm::SetRowTimes(int collection)
 {
     if (QTreeWidgetItem* row = m_collectListView->topLevelItem(collection)) {
-        row->setText(2, ScheduleDate::Text(m_tables.Collections[size_t(collection)].LastRun));
+        row->setText(2, ScheduleDate::LastRunText(m_tables.Collections[size_t(collection)].LastRun));
         row->setText(3, ScheduleDate::Text(m_tables.Collections[size_t(collection)].NextRun));
     }
 }

@@ -134,6 +134,7 @@ TEST_F(SchedulerWindowTest, CollectionsAndTasksAreEditedSavedAndReloaded)
     EXPECT_QEQ(Prompt.Asked[3].Text, QString("Server have no selected!"));
     auto* collList = form.findChild<QTreeWidget*>("CollectListView");
     EXPECT_EQ(Column(collList, 1), QStringList{"Web\\Main\\\\MyISP;"});
+    EXPECT_EQ(Column(collList, 2), QStringList{"never"});  // not the day count's first day
     EXPECT_TRUE(form.Action("NewTaskAction")->isEnabled());
 
     // Three tasks, then the middle one deleted and the last moved up.
