@@ -40,9 +40,16 @@ public:
     {
         m_runner.TaskListRemote();
         QList<TWalkEntry> entries;
-        for (const RemoteEntry& e : m_runner.m_scratch)
-            if (e.Name != QLatin1String(".") && e.Name != QLatin1String(".."))
-                entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
+        for (const RemoteEntry& e : m_runner.m_scratch) {
+            if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
+                continue;
+            // A name that reaches into another folder is never acted on.
+            if (!Paths::IsSafeName(e.Name)) {
+                m_runner.Say("Entry \"" + e.Name + "\" left out: not a name in this folder");
+                continue;
+            }
+            entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
+        }
         return entries;
     }
     bool Recover(const QString& folder, const std::function<bool()>& stopped) override
@@ -84,8 +91,13 @@ TTaskRunner::TTaskRunner(QObject* parent)
     ftp.OnError = [this](TCustomFtpCli&, QString& msg) { Say(msg); };
     ftp.OnDisplayFile = [this](TCustomFtpCli&, QString& line) {
         RemoteEntry e;
-        if (m_parser.ParseByServerType(line, m_serverType, e) && !e.Name.isEmpty())
-            m_scratch.push_back(e);
+        if (!m_parser.ParseByServerType(line, m_serverType, e) || e.Name.isEmpty())
+            return;
+        // A symbolic link is handled as itself, as in the main window: never
+        // entered (it may lead out of the task's tree), deleted by its own name.
+        if (e.IsLink)
+            e.IsFolder = false;
+        m_scratch.push_back(e);
     };
     ftp.OnProgress = [this](TCustomFtpCli&, qint64 count, bool&) {
         if (OnProgress)
@@ -415,7 +427,14 @@ void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, b
     const QString local = Paths::Join(folder, name);
     if (OnFileStart)
         OnFileStart("Copy:" + name, "To:" + local, sizeText.toLongLong());
-    if (QFileInfo::exists(local) && !overwrite)
+    const QFileInfo fi(local);
+    if (fi.isSymLink()) {
+        // Writing through a link would write somewhere else than this folder.
+        Say("Skipped " + local + ": a link is in its place");
+        ++m_failures;
+        return;
+    }
+    if (fi.exists() && !overwrite)
         return;
     m_ftp->SetHostFileName(name);
     m_ftp->SetLocalFileName(local);
@@ -429,7 +448,13 @@ void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder,
         return;
     }
     const QString local = Paths::Join(folder, name);
-    if (!QFileInfo(local).isDir() && !QDir().mkdir(local)) {
+    const QFileInfo li(local);
+    if (li.isSymLink() || (li.exists() && !li.isDir())) {
+        Say("Folder " + name + " left out: " + local + " is not a folder of its own");
+        ++m_failures;
+        return;
+    }
+    if (!li.isDir() && !QDir().mkdir(local)) {
         Say("Local folder \"" + local + "\" could not be created; it is skipped");
         ++m_failures;
         return;
@@ -463,7 +488,15 @@ void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
 void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
 {
     const QString name = QFileInfo(path).fileName();
-    if (!FindRow(name)) {
+    const RemoteEntry* row = FindRow(name);
+    if (row && !row->IsFolder) {
+        // A link of that name may lead anywhere on the server; a file is no folder.
+        Say("Folder " + name + " left out: the server has a " + (row->IsLink ? "link" : "file") +
+            " of that name");
+        ++m_failures;
+        return;
+    }
+    if (!row) {
         m_ftp->SetHostFileName(name);
         Failed(m_ftp->Mkd());
     }

@@ -331,3 +331,134 @@ TEST(TaskRunnerHostile, ListingNamesNeverBecomeLocalPathsAndRefusedFoldersAreSki
     EXPECT_FALSE(log.contains("RETR ../../evil.txt"));
     EXPECT_FALSE(QFileInfo::exists(local.path() + "/evil.txt"));
 }
+
+namespace {
+
+// A long listing line: a folder, a file or a link to `target`.
+QByteArray ListLine(char type, const QByteArray& name, const QByteArray& target = {})
+{
+    const QByteArray mode = type == 'd' ? "drwxr-xr-x" : type == 'l' ? "lrwxrwxrwx" : "-rw-r--r--";
+    return mode + "    1 owner    group        1234 Jan 01  2026 " + name +
+           (target.isEmpty() ? QByteArray() : " -> " + target) + "\r\n";
+}
+
+// A fake server whose folders hold links that lead out of the tree: the
+// server follows them on CWD, as a real one does, and lists what is there.
+struct LinkServer {
+    FakeFtpServer server;
+    QByteArray cwd = "/";
+
+    bool Start()
+    {
+        if (!server.Start())
+            return false;
+        server.SetBanner("220 hi\r\n");
+        server.AddLoginReplies();
+        server.SetCloseAfterQuit(true);
+        for (const char* verb : {"DELE", "RMD", "MKD"})
+            server.AddReply(verb, "250 ok\r\n");
+        server.AddReply("RETR out", "550 Not a plain file\r\n");
+        FakeFtpServer::DownloadPlan a;
+        a.Payload = "aa";
+        server.SetDownloadPlan("RETR a.txt", a);
+        server.OnCommand = [this](const QByteArray& line) {
+            if (line.startsWith("CWD ")) {
+                const QByteArray to = line.mid(4);
+                cwd = to.startsWith('/') ? to : (cwd == "/" ? "/" : cwd + "/") + to;
+                server.Send("250 ok\r\n");
+                return true;
+            }
+            if (line == "CDUP") {
+                cwd = cwd.left(qMax<qsizetype>(1, cwd.lastIndexOf('/')));
+                server.Send("250 ok\r\n");
+                return true;
+            }
+            if (line == "PWD") {
+                server.Send("257 \"" + cwd + "\"\r\n");
+                return true;
+            }
+            if (line.startsWith("LIST")) {
+                FakeFtpServer::DownloadPlan plan;
+                if (cwd == "/")
+                    plan.Payload = ListLine('d', "site") + ListLine('l', "top", "/outside");
+                else if (cwd == "/site")
+                    plan.Payload = ListLine('-', "a.txt") + ListLine('l', "out", "/outside");
+                else // through a link: what lies outside the task's tree
+                    plan.Payload = ListLine('-', "precious.txt");
+                server.SetDownloadPlan("LIST", plan);
+            }
+            return false;
+        };
+        return true;
+    }
+    QStringList Sent() const
+    {
+        QStringList out;
+        for (const QByteArray& c : server.Commands())
+            out << QString::fromUtf8(c);
+        return out;
+    }
+};
+
+} // namespace
+
+// Links of a listing are never entered by the scheduler's walks, on the
+// server or on the local disk; a delete removes a link as itself.
+TEST(TaskRunnerHostile, LinksAreNeverEnteredOnEitherSide)
+{
+    struct Case {
+        const char* what;
+        int action;
+        QStringList items;
+        // Makes links in the local folder that lead to `outside`.
+        std::function<void(const QString& local, const QString& outside)> prepare;
+        QStringList sent;      // commands that must be sent
+        QStringList neverSent; // commands that must not
+        QString logged;        // a line of the log
+    };
+    const QStringList intoLinks = {"CWD /site/out", "CWD /top", "CWD out", "CWD top", "DELE precious.txt",
+                                   "RETR precious.txt"};
+    const std::vector<Case> cases = {
+        {"delete", taDelete, {"site", "top"}, {}, {"DELE a.txt", "DELE out", "RMD site", "DELE top"}, intoLinks, {}},
+        {"download", taDownload, {"site"}, {}, {"RETR a.txt", "RETR out"}, intoLinks, {}},
+        {"download into a local folder that is a link",
+         taDownload,
+         {"site"},
+         [](const QString& local, const QString& outside) { QFile::link(outside, local + "/site"); },
+         {},
+         intoLinks + QStringList{"CWD /site", "RETR a.txt"},
+         "is not a folder of its own"},
+        {"download onto a local file that is a link",
+         taDownload,
+         {"site"},
+         [](const QString& local, const QString& outside) {
+             QDir().mkpath(local + "/site");
+             QFile::link(outside + "/keep.txt", local + "/site/a.txt");
+         },
+         {},
+         intoLinks + QStringList{"RETR a.txt"},
+         "a link is in its place"},
+        {"upload into a remote link", taUpload, {"top"},
+         [](const QString& local, const QString&) { Plant(local, {{"top/f.txt", "f"}}); }, {},
+         intoLinks + QStringList{"STOR f.txt", "MKD top"}, "Folder top left out: the server has a link"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        LinkServer ls;
+        ASSERT_TRUE(ls.Start());
+        QTemporaryDir local, outside;
+        Plant(outside.path(), {{"keep.txt", "k"}});
+        if (k.prepare)
+            k.prepare(local.path(), outside.path());
+        Rig rig(ls.server.Port(), "u", "p");
+        rig.Add(k.action, "/", local.path(), k.items);
+        rig.runner.RunCollection(rig.tables, 0);
+        const QStringList sent = ls.Sent();
+        for (const QString& c : k.sent)
+            EXPECT_TRUE(sent.contains(c)) << c.toStdString() << "\n" << sent.join("\n").toStdString();
+        for (const QString& c : k.neverSent)
+            EXPECT_FALSE(sent.contains(c)) << c.toStdString() << "\n" << sent.join("\n").toStdString();
+        EXPECT_TRUE(rig.Log().contains(k.logged)) << rig.Log().toStdString();
+        EXPECT_EQ(Read(outside.path()), (Tree{{"keep.txt", "k"}}));
+    }
+}
