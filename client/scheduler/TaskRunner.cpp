@@ -5,6 +5,7 @@
 #include "Ftpcli.h"
 #include "FtpsTrust.h"
 #include "ProgramFolder.h"
+#include "RemoteSession.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -112,7 +113,14 @@ TTaskRunner::TTaskRunner(QObject* parent)
 
 TTaskRunner::~TTaskRunner() = default;
 
-bool TTaskRunner::Running() const { return m_ftp->Connected(); }
+namespace {
+// Marks a run under way for its whole length.
+struct TRunGuard {
+    bool& running;
+    explicit TRunGuard(bool& r) : running(r) { running = true; }
+    ~TRunGuard() { running = false; }
+};
+} // namespace
 
 bool TTaskRunner::Reconnecting() const { return m_walk && !m_aborted && Reconnect.Tries > 0; }
 
@@ -138,10 +146,28 @@ void TTaskRunner::Say(const QString& line)
         Log(line);
 }
 
-bool TTaskRunner::Connect(const TTaskServer& server)
+QString TTaskRunner::CannotConnectText(const TFtpClient& ftp)
+{
+    QString port = ftp.Port().trimmed();
+    if (port.isEmpty() || port.compare("ftp", Qt::CaseInsensitive) == 0)
+        port = "21";
+    QString reason = TRemoteSession::ConnectFailureText(ftp.ErrorMessage());
+    if (reason.isEmpty())
+        reason = "stopped";
+    return QString("Cannot connect to %1 (port %2): %3").arg(ftp.HostName(), port, reason);
+}
+
+void TTaskRunner::SayNotConnected(TConnectResult result, const QString& servers)
+{
+    if (result == crUnreachable)
+        Say(CannotConnectText(*m_ftp));
+    else
+        Say("Connection to server \"" + servers + "\" false");
+}
+
+TTaskRunner::TConnectResult TTaskRunner::Connect(const TTaskServer& server)
 {
     TFtpClient& ftp = *m_ftp;
-    m_aborted = false;
     ftp.SetProxyServer(ProxyServer);
     QString host = server.HostName;
     if (host.left(6).toUpper() == "FTP://")
@@ -155,14 +181,17 @@ bool TTaskRunner::Connect(const TTaskServer& server)
     Say(kDashes36);
     Say("Connecting to server" + host);
     Say("Please wait");
-    ftp.Open();
+    // A server that cannot be reached is said so once, with the cause; no
+    // login is tried on a connection that is not there.
+    if (!ftp.Open() || !ftp.Connected())
+        return crUnreachable;
     // A server may log in on USER alone (230).
     const bool loggedIn = ftp.User() && ftp.StatusCode() == 230;
     // A refused login leaves the connection open but is no session to work in.
     if (!loggedIn && !ftp.Pass()) {
         if (ftp.Connected())
             ftp.Quit();
-        return false;
+        return crRefused;
     }
     // What the server offers (UTF-8 names, file times, SIZE), as for the
     // main window's sessions; a server without FEAT is used as it is.
@@ -173,16 +202,24 @@ bool TTaskRunner::Connect(const TTaskServer& server)
     ftp.Syst();
     if (ftp.Connected() && OnConnected)
         OnConnected();
-    return ftp.Connected();
+    return ftp.Connected() ? crConnected : crRefused;
 }
 
 bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
 {
     if (collection < 0 || collection >= int(tables.Collections.size()) || Running())
         return false;
+    const TRunGuard guard(m_running);
     m_failures = 0;
-    TCollectionInfo& c = tables.Collections[size_t(collection)];
-    c.Servers = ServerList::Completed(c.Servers);
+    m_aborted = false;
+    TCollectionInfo& record = tables.Collections[size_t(collection)];
+    record.Servers = ServerList::Completed(record.Servers);
+    // The run's own copy: the tables may change while it waits.
+    const TCollectionInfo c = record;
+    std::vector<TTaskInfo> tasks;
+    for (int t : tables.RunOrder(collection))
+        tasks.push_back(tables.Tasks[size_t(t)]);
+
     QStringList bad;
     const std::vector<TServerListEntry> entries = ServerList::Parse(c.Servers, &bad);
     for (const QString& b : bad) {
@@ -220,16 +257,23 @@ bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
                 continue;
             }
         }
-        if (!Connect(server)) {
-            Say("Connection to server \"" + c.Servers + "\" false");
+        // Closing the execution window while dialling ends the run here.
+        if (m_aborted) {
             if (!handle.isEmpty())
                 dialup.HangUp(handle);
             return false;
         }
-        for (int t : tables.RunOrder(collection)) {
+        const TConnectResult connected = Connect(server);
+        if (connected != crConnected) {
+            SayNotConnected(connected, c.Servers);
+            if (!handle.isEmpty())
+                dialup.HangUp(handle);
+            return false;
+        }
+        for (const TTaskInfo& task : tasks) {
             if (!m_ftp->Connected())
                 break;
-            RunAction(tables.Tasks[size_t(t)]);
+            RunAction(task);
         }
         if (!m_ftp->Connected())
             ++m_failures;
@@ -240,24 +284,28 @@ bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
     return m_failures == 0;
 }
 
-bool TTaskRunner::RunTask(TScheduleTables& tables, int collection, int task)
+bool TTaskRunner::RunTask(const TScheduleTables& tables, int collection, int task)
 {
     if (collection < 0 || collection >= int(tables.Collections.size()) || task < 0 ||
         task >= int(tables.Tasks.size()) || Running())
         return false;
+    const TRunGuard guard(m_running);
     m_failures = 0;
-    const TCollectionInfo& c = tables.Collections[size_t(collection)];
-    const std::vector<TServerListEntry> entries = ServerList::Parse(c.Servers);
+    m_aborted = false;
+    const QString servers = tables.Collections[size_t(collection)].Servers;
+    const TTaskInfo copy = tables.Tasks[size_t(task)];
+    const std::vector<TServerListEntry> entries = ServerList::Parse(servers);
     TTaskServer server;
     if (entries.empty() || !ResolveServer || !ResolveServer(entries[0].Group, entries[0].Server, server)) {
-        Say("Information about FTP Server \"" + c.Servers + "\" not found");
+        Say("Information about FTP Server \"" + servers + "\" not found");
         return false;
     }
-    if (!Connect(server)) {
-        Say("Connection to server \"" + c.Servers + "\" false");
+    const TConnectResult connected = Connect(server);
+    if (connected != crConnected) {
+        SayNotConnected(connected, servers);
         return false;
     }
-    RunAction(tables.Tasks[size_t(task)]);
+    RunAction(copy);
     if (!m_ftp->Connected())
         ++m_failures;
     m_ftp->Quit();

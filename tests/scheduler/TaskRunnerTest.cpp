@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -461,4 +463,88 @@ TEST(TaskRunnerHostile, LinksAreNeverEnteredOnEitherSide)
         EXPECT_TRUE(rig.Log().contains(k.logged)) << rig.Log().toStdString();
         EXPECT_EQ(Read(outside.path()), (Tree{{"keep.txt", "k"}}));
     }
+}
+
+// One run at a time on the execution client: a second run started while the
+// first waits (for the dial-up connection, after hanging up, before a
+// reconnect) is refused, and tables changed meanwhile do not touch the run,
+// which goes on with its own copy of the collection and its tasks.
+TEST_F(PyFtpdTest, ASecondRunDuringAWaitIsRefusedAndTheFirstKeepsItsCopy)
+{
+    const QByteArray data = Binary(12, 400000);
+    Plant(Server.Root(), {{"f.bin", data}});
+    struct Case {
+        const char* what;
+        bool dial;
+        bool cut;
+    };
+    for (const Case& k : {Case{"dial-up wait", true, false}, Case{"pause after hanging up", true, false},
+                          Case{"reconnect wait", false, true}}) {
+        SCOPED_TRACE(k.what);
+        const bool afterHangUp = QByteArray(k.what).startsWith("pause");
+        CutProxy proxy;
+        ASSERT_TRUE(proxy.Start(Server.Port()));
+        if (k.cut)
+            proxy.CutAt("RETR", 1, "1");
+        QTemporaryDir local;
+        TMemoryDialup dialup;
+        dialup.Entries.append(TDialEntry{"MyISP", "pppoe", "", "", false, ""});
+        Rig rig(proxy.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+        rig.runner.Dialup = &dialup;
+        rig.runner.HangUpPauseMs = afterHangUp ? 500 : 0;
+        rig.runner.Reconnect.FirstWaitMs = 300;
+        if (k.dial)
+            rig.tables.Collections[0].Servers = "Web\\Main\\\\MyISP;";
+        rig.Add(taDownload, "/", local.path(), {"f.bin"});
+
+        const auto waiting = [&] {
+            if (afterHangUp)
+                return QFileInfo::exists(local.path() + "/f.bin") && dialup.Connections.isEmpty();
+            if (k.cut)
+                return rig.Log().contains("Connection lost");
+            return true; // the first event-loop turn of the run is in the dial-up wait
+        };
+        bool intruded = false, second = true;
+        QTimer poll;
+        // Every event-loop turn in the dial-up case: the dial takes only a few.
+        poll.setInterval(k.dial && !afterHangUp ? 0 : 5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (intruded || !waiting())
+                return;
+            intruded = true;
+            EXPECT_TRUE(rig.runner.Running());
+            second = rig.runner.RunCollection(rig.tables, 0);
+            rig.tables.DeleteTask(0);
+            rig.tables.DeleteCollection(0);
+        });
+        poll.start();
+        EXPECT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+        poll.stop();
+        EXPECT_TRUE(intruded);
+        EXPECT_FALSE(second);
+        EXPECT_FALSE(rig.runner.Running());
+        EXPECT_EQ(ReadFile(local.path() + "/f.bin"), data);
+        EXPECT_EQ(rig.log.filter("Connecting to server").size(), 1) << rig.Log().toStdString();
+        EXPECT_TRUE(rig.tables.Collections.empty());
+    }
+}
+
+// A server that cannot be reached is named with its port and the cause,
+// once; no login is tried on a connection that is not there.
+TEST(TaskRunnerUnreachable, CannotConnectNamesHostPortAndCause)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    } // closed: nothing listens there now
+    Rig rig(port, "u", "p");
+    rig.Add(taDownload, "/", QDir::tempPath(), {"x"});
+    EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));
+    const QString want = QString("Cannot connect to 127.0.0.1 (port %1): ").arg(port);
+    ASSERT_EQ(rig.log.filter(want).size(), 1) << rig.Log().toStdString();
+    EXPECT_GT(rig.log.filter(want).first().size(), want.size());
+    EXPECT_FALSE(rig.Log().contains("FTP component not connected")) << rig.Log().toStdString();
+    EXPECT_FALSE(rig.Log().contains("Connection to server")) << rig.Log().toStdString();
 }
