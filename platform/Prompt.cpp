@@ -83,6 +83,11 @@ QString TQtPrompt::OpenFileName(const QString& caption, const QString& dir, cons
     return QFileDialog::getOpenFileName(ActiveParent(), caption, dir, filter);
 }
 
+QStringList TQtPrompt::OpenFileNames(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(ActiveParent(), caption, dir, filter);
+}
+
 QString TQtPrompt::SaveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     return QFileDialog::getSaveFileName(ActiveParent(), caption, dir, filter);
@@ -138,6 +143,14 @@ void TScriptedPrompt::AnswerFile(const QString& path)
     TAnswer a;
     a.Kind = "file";
     a.Value = path;
+    m_answers.push_back(a);
+}
+
+void TScriptedPrompt::AnswerFiles(const QStringList& paths)
+{
+    TAnswer a;
+    a.Kind = "open";
+    a.Values = paths;
     m_answers.push_back(a);
 }
 
@@ -267,6 +280,17 @@ QString TScriptedPrompt::OpenFileName(const QString& caption, const QString&, co
     q.Answered = Take("open", a);
     Asked.push_back(q);
     return q.Answered ? a.Value : QString();
+}
+
+QStringList TScriptedPrompt::OpenFileNames(const QString& caption, const QString&, const QString&)
+{
+    TAsked q{"open", caption, QString(), true, {}};
+    TAnswer a;
+    q.Answered = Take("open", a);
+    Asked.push_back(q);
+    if (!q.Answered)
+        return {};
+    return a.Values.isEmpty() && !a.Value.isEmpty() ? QStringList{a.Value} : a.Values;
 }
 
 QString TScriptedPrompt::SaveFileName(const QString& caption, const QString&, const QString&)

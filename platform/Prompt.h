@@ -31,6 +31,8 @@ public:
     virtual bool InputBox(const QString& caption, const QString& prompt, QString& value) = 0;
     // Empty on cancel.
     virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+    // Several files at once; empty on cancel.
+    virtual QStringList OpenFileNames(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString FolderName(const QString& caption, const QString& dir) = 0;
     // Shows one of the program's own dialogs modally; QDialog::Accepted or Rejected.
@@ -52,6 +54,7 @@ public:
                           TMsgIcon icon) override;
     bool InputBox(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QStringList OpenFileNames(const QString& caption, const QString& dir, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString FolderName(const QString& caption, const QString& dir) override;
     int ExecModal(QDialog& dialog) override;
@@ -79,6 +82,7 @@ public:
     void AnswerMessage(TMsgResult r);
     void AnswerInput(bool ok, const QString& value = QString());
     void AnswerFile(const QString& path); // open, save or folder; empty = cancel
+    void AnswerFiles(const QStringList& paths); // an "open" of several files; empty = cancel
     // Shows the dialog (as exec() would, so its showEvent runs), fills named child
     // widgets (QLineEdit text, QCheckBox/QRadioButton/QAbstractButton checked,
     // QComboBox current text, QSpinBox value, QPlainTextEdit text; see FillField),
@@ -101,6 +105,7 @@ public:
                           TMsgIcon icon) override;
     bool InputBox(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QStringList OpenFileNames(const QString& caption, const QString& dir, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString FolderName(const QString& caption, const QString& dir) override;
     int ExecModal(QDialog& dialog) override;
@@ -128,6 +133,7 @@ private:
         QString Value;
         std::function<int(QDialog&)> Dialog;
         QVariant Font;
+        QStringList Values; // AnswerFiles
     };
     bool Take(const QString& kind, TAnswer& out);
     std::deque<TAnswer> m_answers;

@@ -79,6 +79,8 @@ QString Text(TDateTime v)
     return text;
 }
 
+QString LastRunText(TDateTime v) { return v == 0 ? QStringLiteral("never") : Text(v); }
+
 } // namespace ScheduleDate
 
 QString TaskActionText(int action)

@@ -34,6 +34,8 @@ int DayOfWeek(TDateTime v);
 TDateTime WholeSeconds(TDateTime v);
 // The list text: the short date, then the long time unless it is midnight.
 QString Text(TDateTime v);
+// The "Last run time" text: "never" for a collection that never ran.
+QString LastRunText(TDateTime v);
 } // namespace ScheduleDate
 
 struct TCollectionInfo {

@@ -481,24 +481,35 @@ QStringList TNewTaskForm::AskRenames(const QStringList& names)
 void TNewTaskForm::AddFileButtonClick()
 {
     const int action = m_actionCB->currentIndex();
+    QStringList chosen;
     if (action == taUpload) {
-        const QString path = IPrompt::Instance().OpenFileName("Add file", m_localFolderEdit->text(), "All files (*)");
-        if (!path.isEmpty())
-            m_files->addItem(QFileInfo(path).fileName());
-        return;
+        for (const QString& path :
+             IPrompt::Instance().OpenFileNames("Add file", m_localFolderEdit->text(), "All files (*)"))
+            chosen << QFileInfo(path).fileName();
+    } else {
+        m_chooser->Prepare(RemoteNames ? RemoteNames() : QStringList());
+        if (IPrompt::Instance().ExecModal(*m_chooser) != QDialog::Accepted)
+            return;
+        chosen = m_chooser->Selected();
+        if (action == taRename)
+            chosen = AskRenames(chosen);
     }
-    m_chooser->Prepare(RemoteNames ? RemoteNames() : QStringList());
-    if (IPrompt::Instance().ExecModal(*m_chooser) != QDialog::Accepted)
-        return;
-    const QStringList chosen = m_chooser->Selected();
-    m_files->addItems(action == taRename ? AskRenames(chosen) : chosen);
+    AddEntries(chosen);
+}
+
+void TNewTaskForm::AddEntries(const QStringList& entries)
+{
+    // An entry already in the list is not added again.
+    for (const QString& e : entries)
+        if (m_files->findItems(e, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+            m_files->addItem(e);
 }
 
 void TNewTaskForm::AddFolderButtonClick()
 {
     const QString dir = IPrompt::Instance().FolderName("Select directory", m_localFolderEdit->text());
     if (!dir.isEmpty())
-        m_files->addItem(QFileInfo(QDir::cleanPath(dir)).fileName());
+        AddEntries({QFileInfo(QDir::cleanPath(dir)).fileName()});
 }
 
 void TNewTaskForm::SelectLocalDirectoryBtnClick()

@@ -104,6 +104,7 @@ public:
     int Action() const;
 
     void AddFileButtonClick();
+    void AddEntries(const QStringList& entries);
     void AddFolderButtonClick();
     void SelectLocalDirectoryBtnClick();
     void DelFileButtonClick();

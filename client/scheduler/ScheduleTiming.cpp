@@ -111,8 +111,9 @@ bool TScheduleScan::Tick()
         if (Save)
             Save();
     };
-    for (size_t i = 0; i < m_tables.Collections.size(); ++i) {
-        TCollectionInfo* c = &m_tables.Collections[i];
+    const auto count = [this] { return int(m_tables.Collections.size()); };
+    for (int i = 0; i < count(); ++i) {
+        TCollectionInfo* c = &m_tables.Collections[size_t(i)];
         if (!c->Enabled)
             continue;
         const TDateTime now = ScheduleDate::Now();
@@ -124,9 +125,9 @@ bool TScheduleScan::Tick()
             if (c->Period == spOnce && c->LastRun != 0)
                 continue;
             const int answer = AskOverdue ? AskOverdue(ScheduleTiming::OverdueText(c->Name)) : oaCancel;
-            if (i >= m_tables.Collections.size())
+            if (i >= count())
                 break;
-            c = &m_tables.Collections[i];
+            c = &m_tables.Collections[size_t(i)];
             if (answer == oaUnable) {
                 c->Enabled = false;
                 continue;
@@ -144,18 +145,21 @@ bool TScheduleScan::Tick()
         c->LastRun = ScheduleDate::Now();
         if (m_tables.Tasks.empty())
             return true;
-        if (Execute)
-            Execute(int(i));
-        if (i >= m_tables.Collections.size())
-            break;
-        c = &m_tables.Collections[i];
+        const int at = Execute ? Execute(i) : i;
+        if (at < 0 || at >= count()) {
+            // Deleted while it ran: the scan goes on with what followed it.
+            i = std::min(i, count()) - 1;
+            continue;
+        }
+        i = at;
+        c = &m_tables.Collections[size_t(i)];
         QString note;
         ScheduleTiming::AdvanceSchedule(*c, ScheduleDate::Now(), &note);
         if (!note.isEmpty() && Log)
             Log(note);
         if (TimesChanged)
-            TimesChanged(int(i));
-        if (c->DeleteWhenFinished && DeleteCollection && DeleteCollection(int(i))) {
+            TimesChanged(i);
+        if (c->DeleteWhenFinished && DeleteCollection && DeleteCollection(i)) {
             save();
             --i;  // go on with the collection that followed it
             continue;

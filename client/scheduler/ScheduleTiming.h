@@ -41,8 +41,10 @@ public:
     std::function<bool()> IsRunning;
     // The overdue question; returns an TOverdueAnswer (closing it is oaCancel).
     std::function<int(const QString& text)> AskOverdue;
-    // Runs the collection's tasks.
-    std::function<void(int collection)> Execute;
+    // Runs the collection's tasks; returns the collection's position after
+    // the run (the tables may change while it runs), -1 when it was deleted
+    // meanwhile.
+    std::function<int(int collection)> Execute;
     // After a run: the two time columns of its row.
     std::function<void(int collection)> TimesChanged;
     // The delete-collection command with its confirmation; true when it is gone.

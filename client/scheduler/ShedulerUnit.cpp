@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -184,7 +185,11 @@ TShedulerForm::TShedulerForm(QWidget* parent, const QString& schedulePath)
         const int r = IPrompt::Instance().ExecModal(*m_messageBox);
         return r == TScheduleScan::oaRun || r == TScheduleScan::oaUnable ? r : int(TScheduleScan::oaCancel);
     };
-    m_scan.Execute = [this](int c) { RunCollection(c); };
+    m_scan.Execute = [this](int c) {
+        int after = -1;
+        RunCollection(c, &after);
+        return after;
+    };
     m_scan.TimesChanged = [this](int c) { SetRowTimes(c); };
     m_scan.DeleteCollection = [this](int c) { return DeleteCollectionAt(c, true); };
     m_scan.Save = [this] { SaveSchedule(); };
@@ -283,7 +288,7 @@ void TShedulerForm::RebuildCollectList()
     const QSignalBlocker block(m_collectListView);
     m_collectListView->clear();
     for (const TCollectionInfo& c : m_tables.Collections) {
-        auto* row = new QTreeWidgetItem(m_collectListView, {c.Name, c.Servers, ScheduleDate::Text(c.LastRun),
+        auto* row = new QTreeWidgetItem(m_collectListView, {c.Name, c.Servers, ScheduleDate::LastRunText(c.LastRun),
                                                             ScheduleDate::Text(c.NextRun), c.Enabled ? "Yes" : "No"});
         row->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     }
@@ -293,7 +298,7 @@ void TShedulerForm::RebuildCollectList()
 void TShedulerForm::SetRowTimes(int collection)
 {
     if (QTreeWidgetItem* row = m_collectListView->topLevelItem(collection)) {
-        row->setText(2, ScheduleDate::Text(m_tables.Collections[size_t(collection)].LastRun));
+        row->setText(2, ScheduleDate::LastRunText(m_tables.Collections[size_t(collection)].LastRun));
         row->setText(3, ScheduleDate::Text(m_tables.Collections[size_t(collection)].NextRun));
     }
 }
@@ -412,7 +417,14 @@ bool TShedulerForm::DeleteCollectionAt(int index, bool ask)
     if (ask && !ConfirmDelete("Do you really want to delete \"" + m_tables.Collections[size_t(index)].Name +
                               "\" collection"))
         return false;
+    // The confirmation ran the event loop: the position is checked again.
+    if (index >= int(m_tables.Collections.size()))
+        return false;
     m_tables.DeleteCollection(index);
+    if (m_runCollection == index)
+        m_runCollection = -1;
+    else if (m_runCollection > index)
+        --m_runCollection;
     RebuildCollectList();
     SelectCollection(qMin(index, int(m_tables.Collections.size()) - 1));
     return true;
@@ -426,26 +438,52 @@ void TShedulerForm::DelTaskCollectionActionExecute()
 
 bool TShedulerForm::ExecutionRunning() const { return m_execForm->Runner().Running(); }
 
-bool TShedulerForm::RunCollection(int collection)
+bool TShedulerForm::TrackedRun(int collection, int* after, const std::function<bool(TTaskRunner&)>& run)
 {
+    if (after)
+        *after = collection;
     if (collection < 0 || collection >= int(m_tables.Collections.size()) || ExecutionRunning())
         return false;
     m_execForm->StartRun(m_tables.Collections[size_t(collection)].Name);
     TTaskRunner& runner = m_execForm->Runner();
     if (Host.PrepareRunner)
         Host.PrepareRunner(runner);
-    return runner.RunCollection(m_tables, collection);
+    m_runCollection = collection;
+    const bool ok = run(runner);
+    if (after)
+        *after = m_runCollection;
+    m_runCollection = -1;
+    if (!ok)
+        m_execForm->ShowLog();
+    // A scan that came during the run is made now.
+    if (m_scanWaiting) {
+        m_scanWaiting = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!Host.ScansActive || Host.ScansActive())
+                ScheduleTimerTimer();
+        });
+    }
+    return ok;
 }
 
-bool TShedulerForm::RunTask(int collection, int task)
+bool TShedulerForm::RunCollection(int collection, int* after)
 {
-    if (collection < 0 || collection >= int(m_tables.Collections.size()) || ExecutionRunning())
+    return TrackedRun(collection, after,
+                      [&](TTaskRunner& runner) { return runner.RunCollection(m_tables, collection); });
+}
+
+bool TShedulerForm::RunTask(int collection, int task, int* after)
+{
+    return TrackedRun(collection, after,
+                      [&](TTaskRunner& runner) { return runner.RunTask(m_tables, collection, task); });
+}
+
+bool TShedulerForm::RefusedWhileRunning()
+{
+    if (!ExecutionRunning())
         return false;
-    m_execForm->StartRun(m_tables.Collections[size_t(collection)].Name);
-    TTaskRunner& runner = m_execForm->Runner();
-    if (Host.PrepareRunner)
-        Host.PrepareRunner(runner);
-    return runner.RunTask(m_tables, collection, task);
+    IPrompt::Instance().MessageBox("Schedule can not be started because is working", "Information!");
+    return true;
 }
 
 void TShedulerForm::AskNextTime(int collection)
@@ -469,14 +507,14 @@ void TShedulerForm::ExecCollectionActionExecute()
         IPrompt::Instance().MessageBox("You don't have selected schedule", "Information!");
         return;
     }
-    if (ExecutionRunning()) {
-        IPrompt::Instance().MessageBox("Schedule can not be started because is working", "Information!");
+    if (RefusedWhileRunning())
         return;
-    }
     AskNextTime(c);
-    RunCollection(c);
+    int after = c;
+    RunCollection(c, &after);
     RebuildCollectList();
-    SelectCollection(c);
+    if (after >= 0)
+        SelectCollection(after);
     SaveSchedule();
 }
 
@@ -484,17 +522,20 @@ void TShedulerForm::ExecTaskActionExecute()
 {
     const int c = SelectedCollection();
     const int t = SelectedTask();
-    if (ExecutionRunning() || c < 0 || t < 0)
+    if (c < 0 || t < 0 || RefusedWhileRunning())
         return;
     const bool download = m_tables.Tasks[size_t(t)].Action == taDownload;
     const QString local = m_tables.Tasks[size_t(t)].LocalFolder;
-    const bool ok = RunTask(c, t);
+    int after = c;
+    const bool ok = RunTask(c, t, &after);
     if (ok && download &&
         IPrompt::Instance().MessageBox("Open downloaded folder?", "Ruz IVE Darezi!", mbOkCancel) == mrOk)
         QDesktopServices::openUrl(QUrl::fromLocalFile(local));
-    AskNextTime(c);
+    if (after >= 0)
+        AskNextTime(after);
     RebuildCollectList();
-    SelectCollection(c);
+    if (after >= 0)
+        SelectCollection(after);
     SaveSchedule();
 }
 
@@ -605,4 +646,9 @@ void TShedulerForm::ScheduleSelection(int action, const QString& remotePath, con
         AddTaskFromDialog();
 }
 
-void TShedulerForm::ScheduleTimerTimer() { m_scan.Tick(); }
+void TShedulerForm::ScheduleTimerTimer()
+{
+    // A due collection waits for the run under way and is started after it.
+    if (!m_scan.Tick() && ExecutionRunning())
+        m_scanWaiting = true;
+}

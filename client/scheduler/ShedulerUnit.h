@@ -34,6 +34,10 @@ struct TSchedulerHost {
     // Asks the program's delete confirmation window, captioned `caption`, with
     // `text`; true for "Yes". Unset: a plain Yes/No question.
     std::function<bool(const QString& caption, const QString& text)> ConfirmDelete;
+    // True while the main window's schedule timer runs (unset: always). A scan
+    // that had to wait for a run is made when the run ends, but not once the
+    // timer was stopped.
+    std::function<bool()> ScansActive;
 };
 
 class TShedulerForm : public QMainWindow {
@@ -66,9 +70,12 @@ public:
     void ScheduleTimerTimer();
     bool ScheduleBusy() const { return m_scan.Busy(); }
 
-    // Runs; true when every task succeeded.
-    bool RunCollection(int collection);
-    bool RunTask(int collection, int task);
+    // Runs; true when every task succeeded. One run at a time: false at once
+    // while another is under way. `after` gets the collection's position when
+    // the run ended (the table may have changed meanwhile), -1 when it was
+    // deleted during the run.
+    bool RunCollection(int collection, int* after = nullptr);
+    bool RunTask(int collection, int task, int* after = nullptr);
     bool ExecutionRunning() const;
 
     int SelectedCollection() const;
@@ -108,6 +115,9 @@ private:
     void AskNextTime(int collection);
     bool ConfirmDelete(const QString& text);
     bool DeleteCollectionAt(int index, bool ask);
+    // Runs `run` for the collection, following its position while it runs.
+    bool TrackedRun(int collection, int* after, const std::function<bool(TTaskRunner&)>& run);
+    bool RefusedWhileRunning();
 
     QString m_schedulePath;
     TScheduleTables m_tables;
@@ -121,4 +131,6 @@ private:
     TNewTaskForm* m_taskForm;
     TScheduleMessageBox* m_messageBox;
     TSelectFTPCollectionForm* m_selectCollection;
+    int m_runCollection = -1; // position of the collection being run; -1 none or deleted
+    bool m_scanWaiting = false; // a tick came during a run
 };

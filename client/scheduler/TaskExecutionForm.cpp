@@ -102,6 +102,8 @@ void TTaskExecutionForm::StartRun(const QString& collectionName)
 
 void TTaskExecutionForm::AddLog(const QString& line) { m_displayMemo->appendPlainText(line); }
 
+void TTaskExecutionForm::ShowLog() { m_pages->setCurrentIndex(1); }
+
 QString TTaskExecutionForm::LogText() const { return m_displayMemo->toPlainText(); }
 
 void TTaskExecutionForm::FileStart(const QString& copy, const QString& to, qint64 size)

@@ -21,6 +21,8 @@ public:
     // Shows the window (minimised) for a run of the named collection and clears the log.
     void StartRun(const QString& collectionName);
     void AddLog(const QString& line);
+    // Turns to the Log page (a run that failed: the cause is there).
+    void ShowLog();
     QString LogText() const;
 
 protected:

@@ -5,6 +5,7 @@
 #include "Ftpcli.h"
 #include "FtpsTrust.h"
 #include "ProgramFolder.h"
+#include "RemoteSession.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -40,9 +41,16 @@ public:
     {
         m_runner.TaskListRemote();
         QList<TWalkEntry> entries;
-        for (const RemoteEntry& e : m_runner.m_scratch)
-            if (e.Name != QLatin1String(".") && e.Name != QLatin1String(".."))
-                entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
+        for (const RemoteEntry& e : m_runner.m_scratch) {
+            if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
+                continue;
+            // A name that reaches into another folder is never acted on.
+            if (!Paths::IsSafeName(e.Name)) {
+                m_runner.Say("Entry \"" + e.Name + "\" left out: not a name in this folder");
+                continue;
+            }
+            entries << TWalkEntry{e.Name, e.IsFolder, e.Size, e.Date, QString()};
+        }
         return entries;
     }
     bool Recover(const QString& folder, const std::function<bool()>& stopped) override
@@ -84,8 +92,13 @@ TTaskRunner::TTaskRunner(QObject* parent)
     ftp.OnError = [this](TCustomFtpCli&, QString& msg) { Say(msg); };
     ftp.OnDisplayFile = [this](TCustomFtpCli&, QString& line) {
         RemoteEntry e;
-        if (m_parser.ParseByServerType(line, m_serverType, e) && !e.Name.isEmpty())
-            m_scratch.push_back(e);
+        if (!m_parser.ParseByServerType(line, m_serverType, e) || e.Name.isEmpty())
+            return;
+        // A symbolic link is handled as itself, as in the main window: never
+        // entered (it may lead out of the task's tree), deleted by its own name.
+        if (e.IsLink)
+            e.IsFolder = false;
+        m_scratch.push_back(e);
     };
     ftp.OnProgress = [this](TCustomFtpCli&, qint64 count, bool&) {
         if (OnProgress)
@@ -100,7 +113,14 @@ TTaskRunner::TTaskRunner(QObject* parent)
 
 TTaskRunner::~TTaskRunner() = default;
 
-bool TTaskRunner::Running() const { return m_ftp->Connected(); }
+namespace {
+// Marks a run under way for its whole length.
+struct TRunGuard {
+    bool& running;
+    explicit TRunGuard(bool& r) : running(r) { running = true; }
+    ~TRunGuard() { running = false; }
+};
+} // namespace
 
 bool TTaskRunner::Reconnecting() const { return m_walk && !m_aborted && Reconnect.Tries > 0; }
 
@@ -126,10 +146,28 @@ void TTaskRunner::Say(const QString& line)
         Log(line);
 }
 
-bool TTaskRunner::Connect(const TTaskServer& server)
+QString TTaskRunner::CannotConnectText(const TFtpClient& ftp)
+{
+    QString port = ftp.Port().trimmed();
+    if (port.isEmpty() || port.compare("ftp", Qt::CaseInsensitive) == 0)
+        port = "21";
+    QString reason = TRemoteSession::ConnectFailureText(ftp.ErrorMessage());
+    if (reason.isEmpty())
+        reason = "stopped";
+    return QString("Cannot connect to %1 (port %2): %3").arg(ftp.HostName(), port, reason);
+}
+
+void TTaskRunner::SayNotConnected(TConnectResult result, const QString& servers)
+{
+    if (result == crUnreachable)
+        Say(CannotConnectText(*m_ftp));
+    else
+        Say("Connection to server \"" + servers + "\" false");
+}
+
+TTaskRunner::TConnectResult TTaskRunner::Connect(const TTaskServer& server)
 {
     TFtpClient& ftp = *m_ftp;
-    m_aborted = false;
     ftp.SetProxyServer(ProxyServer);
     QString host = server.HostName;
     if (host.left(6).toUpper() == "FTP://")
@@ -143,14 +181,17 @@ bool TTaskRunner::Connect(const TTaskServer& server)
     Say(kDashes36);
     Say("Connecting to server" + host);
     Say("Please wait");
-    ftp.Open();
+    // A server that cannot be reached is said so once, with the cause; no
+    // login is tried on a connection that is not there.
+    if (!ftp.Open() || !ftp.Connected())
+        return crUnreachable;
     // A server may log in on USER alone (230).
     const bool loggedIn = ftp.User() && ftp.StatusCode() == 230;
     // A refused login leaves the connection open but is no session to work in.
     if (!loggedIn && !ftp.Pass()) {
         if (ftp.Connected())
             ftp.Quit();
-        return false;
+        return crRefused;
     }
     // What the server offers (UTF-8 names, file times, SIZE), as for the
     // main window's sessions; a server without FEAT is used as it is.
@@ -161,16 +202,24 @@ bool TTaskRunner::Connect(const TTaskServer& server)
     ftp.Syst();
     if (ftp.Connected() && OnConnected)
         OnConnected();
-    return ftp.Connected();
+    return ftp.Connected() ? crConnected : crRefused;
 }
 
 bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
 {
     if (collection < 0 || collection >= int(tables.Collections.size()) || Running())
         return false;
+    const TRunGuard guard(m_running);
     m_failures = 0;
-    TCollectionInfo& c = tables.Collections[size_t(collection)];
-    c.Servers = ServerList::Completed(c.Servers);
+    m_aborted = false;
+    TCollectionInfo& record = tables.Collections[size_t(collection)];
+    record.Servers = ServerList::Completed(record.Servers);
+    // The run's own copy: the tables may change while it waits.
+    const TCollectionInfo c = record;
+    std::vector<TTaskInfo> tasks;
+    for (int t : tables.RunOrder(collection))
+        tasks.push_back(tables.Tasks[size_t(t)]);
+
     QStringList bad;
     const std::vector<TServerListEntry> entries = ServerList::Parse(c.Servers, &bad);
     for (const QString& b : bad) {
@@ -208,16 +257,23 @@ bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
                 continue;
             }
         }
-        if (!Connect(server)) {
-            Say("Connection to server \"" + c.Servers + "\" false");
+        // Closing the execution window while dialling ends the run here.
+        if (m_aborted) {
             if (!handle.isEmpty())
                 dialup.HangUp(handle);
             return false;
         }
-        for (int t : tables.RunOrder(collection)) {
+        const TConnectResult connected = Connect(server);
+        if (connected != crConnected) {
+            SayNotConnected(connected, c.Servers);
+            if (!handle.isEmpty())
+                dialup.HangUp(handle);
+            return false;
+        }
+        for (const TTaskInfo& task : tasks) {
             if (!m_ftp->Connected())
                 break;
-            RunAction(tables.Tasks[size_t(t)]);
+            RunAction(task);
         }
         if (!m_ftp->Connected())
             ++m_failures;
@@ -228,24 +284,28 @@ bool TTaskRunner::RunCollection(TScheduleTables& tables, int collection)
     return m_failures == 0;
 }
 
-bool TTaskRunner::RunTask(TScheduleTables& tables, int collection, int task)
+bool TTaskRunner::RunTask(const TScheduleTables& tables, int collection, int task)
 {
     if (collection < 0 || collection >= int(tables.Collections.size()) || task < 0 ||
         task >= int(tables.Tasks.size()) || Running())
         return false;
+    const TRunGuard guard(m_running);
     m_failures = 0;
-    const TCollectionInfo& c = tables.Collections[size_t(collection)];
-    const std::vector<TServerListEntry> entries = ServerList::Parse(c.Servers);
+    m_aborted = false;
+    const QString servers = tables.Collections[size_t(collection)].Servers;
+    const TTaskInfo copy = tables.Tasks[size_t(task)];
+    const std::vector<TServerListEntry> entries = ServerList::Parse(servers);
     TTaskServer server;
     if (entries.empty() || !ResolveServer || !ResolveServer(entries[0].Group, entries[0].Server, server)) {
-        Say("Information about FTP Server \"" + c.Servers + "\" not found");
+        Say("Information about FTP Server \"" + servers + "\" not found");
         return false;
     }
-    if (!Connect(server)) {
-        Say("Connection to server \"" + c.Servers + "\" false");
+    const TConnectResult connected = Connect(server);
+    if (connected != crConnected) {
+        SayNotConnected(connected, servers);
         return false;
     }
-    RunAction(tables.Tasks[size_t(task)]);
+    RunAction(copy);
     if (!m_ftp->Connected())
         ++m_failures;
     m_ftp->Quit();
@@ -415,7 +475,14 @@ void TTaskRunner::TaskDownloadFile(const QString& name, const QString& folder, b
     const QString local = Paths::Join(folder, name);
     if (OnFileStart)
         OnFileStart("Copy:" + name, "To:" + local, sizeText.toLongLong());
-    if (QFileInfo::exists(local) && !overwrite)
+    const QFileInfo fi(local);
+    if (fi.isSymLink()) {
+        // Writing through a link would write somewhere else than this folder.
+        Say("Skipped " + local + ": a link is in its place");
+        ++m_failures;
+        return;
+    }
+    if (fi.exists() && !overwrite)
         return;
     m_ftp->SetHostFileName(name);
     m_ftp->SetLocalFileName(local);
@@ -429,7 +496,13 @@ void TTaskRunner::TaskDownloadFolder(const QString& name, const QString& folder,
         return;
     }
     const QString local = Paths::Join(folder, name);
-    if (!QFileInfo(local).isDir() && !QDir().mkdir(local)) {
+    const QFileInfo li(local);
+    if (li.isSymLink() || (li.exists() && !li.isDir())) {
+        Say("Folder " + name + " left out: " + local + " is not a folder of its own");
+        ++m_failures;
+        return;
+    }
+    if (!li.isDir() && !QDir().mkdir(local)) {
         Say("Local folder \"" + local + "\" could not be created; it is skipped");
         ++m_failures;
         return;
@@ -463,7 +536,15 @@ void TTaskRunner::TaskUploadFile(const QString& path, bool overwrite)
 void TTaskRunner::TaskUploadFolder(const QString& path, bool overwrite)
 {
     const QString name = QFileInfo(path).fileName();
-    if (!FindRow(name)) {
+    const RemoteEntry* row = FindRow(name);
+    if (row && !row->IsFolder) {
+        // A link of that name may lead anywhere on the server; a file is no folder.
+        Say("Folder " + name + " left out: the server has a " + (row->IsLink ? "link" : "file") +
+            " of that name");
+        ++m_failures;
+        return;
+    }
+    if (!row) {
         m_ftp->SetHostFileName(name);
         Failed(m_ftp->Mkd());
     }

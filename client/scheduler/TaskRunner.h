@@ -63,21 +63,31 @@ public:
 
     // Runs every task of the collection on each of its servers, by order
     // number. True only when every server was reached and every request of
-    // every task succeeded.
+    // every task succeeded. The run works on its own copy of the collection
+    // and its tasks, taken at the start: the tables may change while it
+    // waits (only the completed server list is stored back, at once).
+    // False at once, with nothing done, while another run is under way.
     bool RunCollection(TScheduleTables& tables, int collection);
     // Runs one task on the collection's first server (no dialling).
-    bool RunTask(TScheduleTables& tables, int collection, int task);
+    bool RunTask(const TScheduleTables& tables, int collection, int task);
 
-    // True while the control connection is open (a run is under way).
-    bool Running() const;
+    // True from the start of a run to its end, through every wait in it
+    // (dialling, a reconnect, the pause after hanging up).
+    bool Running() const { return m_running; }
     // Ends the run in progress (the window was closed by hand).
     void Abort();
 
     // The listing parsed by the last TaskListRemote (for tests).
     const std::vector<RemoteEntry>& ScratchList() const { return m_scratch; }
 
+    // "Cannot connect to HOST (port P): reason" for a connect that failed.
+    static QString CannotConnectText(const TFtpClient& ftp);
+
 private:
-    bool Connect(const TTaskServer& server);
+    enum TConnectResult { crConnected, crUnreachable, crRefused };
+    TConnectResult Connect(const TTaskServer& server);
+    // The log line for a server that was not reached or refused the login.
+    void SayNotConnected(TConnectResult result, const QString& servers);
     // One task, its folder steps on a checked remote walk.
     void RunAction(const TTaskInfo& task);
     void RunSteps(const TTaskInfo& task);
@@ -115,4 +125,5 @@ private:
     int m_serverType = stUnix;
     int m_failures = 0;
     bool m_aborted = false; // Abort() ended the run: no reconnect
+    bool m_running = false;
 };

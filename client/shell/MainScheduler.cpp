@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 void TFTPMainForm::WireScheduler()
@@ -73,6 +74,7 @@ void TFTPMainForm::WireScheduler()
         return yes;
     };
     host.OpenHelp = [](int page) { OpenHelp(page); };
+    host.ScansActive = [this] { return m_scheduleTimer->isActive(); };
 }
 
 void TFTPMainForm::ShowScheduler()

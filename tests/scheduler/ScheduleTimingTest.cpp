@@ -154,6 +154,7 @@ struct ScanRig {
         scan.Execute = [this](int c) {
             executed.push_back(c);
             EXPECT_FALSE(scan.Tick());  // a tick during a run returns at once
+            return c;
         };
         scan.TimesChanged = [this](int c) { timesChanged.push_back(c); };
         scan.DeleteCollection = [this](int c) {

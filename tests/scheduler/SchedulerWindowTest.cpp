@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -134,6 +136,7 @@ TEST_F(SchedulerWindowTest, CollectionsAndTasksAreEditedSavedAndReloaded)
     EXPECT_QEQ(Prompt.Asked[3].Text, QString("Server have no selected!"));
     auto* collList = form.findChild<QTreeWidget*>("CollectListView");
     EXPECT_EQ(Column(collList, 1), QStringList{"Web\\Main\\\\MyISP;"});
+    EXPECT_EQ(Column(collList, 2), QStringList{"never"});  // not the day count's first day
     EXPECT_TRUE(form.Action("NewTaskAction")->isEnabled());
 
     // Three tasks, then the middle one deleted and the last moved up.
@@ -467,4 +470,171 @@ TEST_F(MainFlowTest, ScheduledTransfersFollowTheTransferOptions)
     EXPECT_TRUE(runner.RuzIveDarezi().TempUpload());
     EXPECT_FALSE(runner.RuzIveDarezi().SizeCheck());
     EXPECT_TRUE(runner.RuzIveDarezi().Options().Contains(ftpKeepModTime));
+}
+
+// "Add file" takes several files at once, from the disk for an upload and
+// from the server's list otherwise, and adds none that the list holds.
+TEST_F(SchedulerWindowTest, AddFileTakesSeveralFilesAndNoDuplicates)
+{
+    TShedulerForm form(nullptr, File("schedule.dat"));
+    form.Host.RemoteNames = [] { return QStringList{"a.txt", "x.bin", "y.bin"}; };
+    TNewTaskForm& task = form.TaskForm();
+    task.Preset(taUpload, 1, "/pub", "/tmp/up", {"a.txt"});
+    auto* files = task.findChild<QListWidget*>("FilesListBox");
+    const auto entries = [files] {
+        QStringList out;
+        for (int i = 0; i < files->count(); ++i)
+            out << files->item(i)->text();
+        return out;
+    };
+    Prompt.AnswerFiles({"/tmp/up/a.txt", "/tmp/up/b.txt", "/tmp/up/c.txt", "/tmp/up/b.txt"});
+    task.AddFileButtonClick();
+    EXPECT_EQ(entries(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_QEQ(Prompt.Asked.back().Caption, QString("Add file"));
+
+    TScriptedPrompt::FillField(task, "ActionnCB", "Download");
+    Prompt.AnswerDialogWith([](QDialog& d) {
+        d.findChild<QListWidget*>("FilesListView")->selectAll();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    task.AddFileButtonClick();
+    EXPECT_EQ(entries(), (QStringList{"a.txt", "b.txt", "c.txt", "x.bin", "y.bin"}));
+    EXPECT_EQ(Prompt.Unanswered(), 0);
+}
+
+// A scheduled run that cannot reach its server names host, port and cause,
+// in the execution window (which turns to its log) and on standard output
+// of the command-line run.
+TEST_F(SchedulerWindowTest, UnreachableServerIsNamedWithItsCause)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    ASSERT_TRUE(SaveMainServer(port));
+    TScheduleTables tables;
+    TCollectionInfo c;
+    c.Name = "Nightly";
+    c.Servers = "Web\\Main;";
+    c.Enabled = false; // run by hand only
+    tables.Collections.push_back(c);
+    TTaskInfo t;
+    t.RemoteFolder = "/";
+    t.LocalFolder = QDir::tempPath();
+    t.Files = {"x"};
+    tables.AddTask(t);
+    ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
+    const QString want = QString("Cannot connect to 127.0.0.1 (port %1): ").arg(port);
+
+    QByteArray text;
+    EXPECT_EQ(RunCollectionInto("Nightly", text), 1);
+    OpenWindow();
+    TShedulerForm& s = W().ShedulerForm();
+    EXPECT_FALSE(s.RunCollection(0));
+    const QString log = s.ExecutionForm().LogText();
+    for (const QString& out : {QString::fromLocal8Bit(text), log}) {
+        EXPECT_TRUE(out.contains(want)) << out.toStdString();
+        EXPECT_FALSE(out.contains("FTP component not connected")) << out.toStdString();
+        EXPECT_FALSE(out.contains("Connection to server")) << out.toStdString();
+    }
+    EXPECT_EQ(s.ExecutionForm().findChild<QTabWidget*>()->currentWidget()->objectName(), "LogPage");
+    s.ExecutionForm().hide();
+}
+
+// One run at a time: while a run waits (here for its dial-up connection), a
+// manual run is refused with a message, a due collection waits and starts
+// when the run ends, and a collection deleted meanwhile leaves the run's
+// bookkeeping on the collection that ran.
+TEST_F(SchedulerWindowTest, RunsNeverOverlapAndFollowTheirCollection)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    WriteFile(server.Root() + "/f.bin", RandomBytes(40000, 1));
+    WriteFile(server.Root() + "/g.bin", RandomBytes(30000, 2));
+    ASSERT_TRUE(SaveMainServer(server.Port()));
+    QTemporaryDir local;
+
+    TFakeClock clock;
+    clock.SetNow(QDateTime(QDate(2026, 12, 15), QTime(10, 5)));
+    TClock::SetInstance(&clock);
+    struct Restore {
+        ~Restore() { TClock::SetInstance(nullptr); }
+    } restore;
+    TScheduleTables tables;
+    const auto add = [&](const char* name, bool enabled, const QString& servers, TDateTime start, const char* file) {
+        TCollectionInfo c;
+        c.Name = name;
+        c.Enabled = enabled;
+        c.Servers = servers;
+        c.StartDate = ScheduleDate::DatePart(start);
+        c.StartTime = ScheduleDate::TimePart(start);
+        tables.Collections.push_back(c);
+        if (file) {
+            TTaskInfo t;
+            t.RemoteFolder = "/";
+            t.LocalFolder = local.path() + "/" + name;
+            t.Files = {file};
+            t.CollectionIndex = int(tables.Collections.size()) - 1;
+            tables.AddTask(t);
+        }
+    };
+    add("Old", false, "Web\\Main;", ScheduleDate::Encode(2026, 1, 1), nullptr);
+    add("Now", true, "Web\\Main\\\\MyISP;", ScheduleDate::Encode(2026, 12, 15, 10), "f.bin");
+    add("Later", true, "Web\\Main;", ScheduleDate::Encode(2026, 12, 16, 10), "g.bin");
+    ASSERT_TRUE(ScheduleFile::Save(File("schedule.dat"), tables));
+    OpenWindow();
+    TShedulerForm& s = W().ShedulerForm();
+    const QString working = "Schedule can not be started because is working";
+
+    // A timed run of "Now": while it dials, "Later" is started by hand (refused)
+    // and "Old", listed before it, is deleted.
+    bool during = false;
+    QTimer::singleShot(0, &s, [&] {
+        during = true;
+        EXPECT_TRUE(s.ExecutionRunning());
+        s.SelectCollection(2);
+        Prompt.AnswerMessage(mrOk);
+        s.Action("ExecCollectionAction")->trigger();
+        EXPECT_QEQ(Prompt.Asked.back().Text, working);
+        s.SelectCollection(0);
+        Prompt.AnswerDialog(true);
+        s.Action("DelTaskCollectionAction")->trigger();
+    });
+    W().ScheduleTimerTimer();
+    ASSERT_TRUE(during);
+    EXPECT_EQ(ReadFile(local.path() + "/Now/f.bin"), RandomBytes(40000, 1));
+    EXPECT_FALSE(QFileInfo::exists(local.path() + "/Later/g.bin"));
+    ASSERT_EQ(s.Tables().Collections.size(), 2u);
+    EXPECT_EQ(s.Tables().Collections[0].Name, "Now");
+    EXPECT_FALSE(s.Tables().Collections[0].Enabled);  // "Once": disabled after its run
+    EXPECT_TRUE(s.Tables().Collections[1].Enabled);   // "Later" untouched
+    EXPECT_EQ(s.Tables().Collections[1].LastRun, 0);
+    EXPECT_EQ(s.Tables().Collections[1].NextRun, ScheduleDate::Encode(2026, 12, 16, 10));
+
+    // "Later" falls due while "Now" runs by hand: "Execute Task" is refused,
+    // the timer's scan waits and runs "Later" once the manual run has ended.
+    clock.SetNow(QDateTime(QDate(2026, 12, 16), QTime(10, 2)));
+    during = false;
+    QTimer::singleShot(0, &s, [&] {
+        during = true;
+        W().ScheduleTimerTimer();
+        EXPECT_FALSE(QFileInfo::exists(local.path() + "/Later/g.bin"));  // not inside this run
+        s.SelectCollection(1);
+        s.SelectTask(s.Tables().TasksOf(1).front());
+        Prompt.AnswerMessage(mrOk);
+        s.Action("ExecTaskAction")->trigger();
+        EXPECT_QEQ(Prompt.Asked.back().Text, working);
+    });
+    s.SelectCollection(0);
+    Prompt.AnswerMessage(mrCancel);  // "Calculate next time for run schedule?"
+    s.Action("ExecCollectionAction")->trigger();
+    ASSERT_TRUE(during);
+    EXPECT_FALSE(QFileInfo::exists(local.path() + "/Later/g.bin"));
+    PumpUntil([&] { return QFileInfo::exists(local.path() + "/Later/g.bin") && !s.ExecutionRunning(); }, 20000);
+    EXPECT_EQ(ReadFile(local.path() + "/Later/g.bin"), RandomBytes(30000, 2));
+    EXPECT_FALSE(s.Tables().Collections[1].Enabled);
+    EXPECT_EQ(Prompt.Unanswered(), 0);
 }

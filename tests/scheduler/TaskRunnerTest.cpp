@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -330,4 +332,219 @@ TEST(TaskRunnerHostile, ListingNamesNeverBecomeLocalPathsAndRefusedFoldersAreSki
     EXPECT_TRUE(log.contains("Folder /d/locked could not be entered; left out")) << log.toStdString();
     EXPECT_FALSE(log.contains("RETR ../../evil.txt"));
     EXPECT_FALSE(QFileInfo::exists(local.path() + "/evil.txt"));
+}
+
+namespace {
+
+// A long listing line: a folder, a file or a link to `target`.
+QByteArray ListLine(char type, const QByteArray& name, const QByteArray& target = {})
+{
+    const QByteArray mode = type == 'd' ? "drwxr-xr-x" : type == 'l' ? "lrwxrwxrwx" : "-rw-r--r--";
+    return mode + "    1 owner    group        1234 Jan 01  2026 " + name +
+           (target.isEmpty() ? QByteArray() : " -> " + target) + "\r\n";
+}
+
+// A fake server whose folders hold links that lead out of the tree: the
+// server follows them on CWD, as a real one does, and lists what is there.
+struct LinkServer {
+    FakeFtpServer server;
+    QByteArray cwd = "/";
+
+    bool Start()
+    {
+        if (!server.Start())
+            return false;
+        server.SetBanner("220 hi\r\n");
+        server.AddLoginReplies();
+        server.SetCloseAfterQuit(true);
+        for (const char* verb : {"DELE", "RMD", "MKD"})
+            server.AddReply(verb, "250 ok\r\n");
+        server.AddReply("RETR out", "550 Not a plain file\r\n");
+        FakeFtpServer::DownloadPlan a;
+        a.Payload = "aa";
+        server.SetDownloadPlan("RETR a.txt", a);
+        server.OnCommand = [this](const QByteArray& line) {
+            if (line.startsWith("CWD ")) {
+                const QByteArray to = line.mid(4);
+                cwd = to.startsWith('/') ? to : (cwd == "/" ? "/" : cwd + "/") + to;
+                server.Send("250 ok\r\n");
+                return true;
+            }
+            if (line == "CDUP") {
+                cwd = cwd.left(qMax<qsizetype>(1, cwd.lastIndexOf('/')));
+                server.Send("250 ok\r\n");
+                return true;
+            }
+            if (line == "PWD") {
+                server.Send("257 \"" + cwd + "\"\r\n");
+                return true;
+            }
+            if (line.startsWith("LIST")) {
+                FakeFtpServer::DownloadPlan plan;
+                if (cwd == "/")
+                    plan.Payload = ListLine('d', "site") + ListLine('l', "top", "/outside");
+                else if (cwd == "/site")
+                    plan.Payload = ListLine('-', "a.txt") + ListLine('l', "out", "/outside");
+                else // through a link: what lies outside the task's tree
+                    plan.Payload = ListLine('-', "precious.txt");
+                server.SetDownloadPlan("LIST", plan);
+            }
+            return false;
+        };
+        return true;
+    }
+    QStringList Sent() const
+    {
+        QStringList out;
+        for (const QByteArray& c : server.Commands())
+            out << QString::fromUtf8(c);
+        return out;
+    }
+};
+
+} // namespace
+
+// Links of a listing are never entered by the scheduler's walks, on the
+// server or on the local disk; a delete removes a link as itself.
+TEST(TaskRunnerHostile, LinksAreNeverEnteredOnEitherSide)
+{
+    struct Case {
+        const char* what;
+        int action;
+        QStringList items;
+        // Makes links in the local folder that lead to `outside`.
+        std::function<void(const QString& local, const QString& outside)> prepare;
+        QStringList sent;      // commands that must be sent
+        QStringList neverSent; // commands that must not
+        QString logged;        // a line of the log
+    };
+    const QStringList intoLinks = {"CWD /site/out", "CWD /top", "CWD out", "CWD top", "DELE precious.txt",
+                                   "RETR precious.txt"};
+    const std::vector<Case> cases = {
+        {"delete", taDelete, {"site", "top"}, {}, {"DELE a.txt", "DELE out", "RMD site", "DELE top"}, intoLinks, {}},
+        {"download", taDownload, {"site"}, {}, {"RETR a.txt", "RETR out"}, intoLinks, {}},
+        {"download into a local folder that is a link",
+         taDownload,
+         {"site"},
+         [](const QString& local, const QString& outside) { QFile::link(outside, local + "/site"); },
+         {},
+         intoLinks + QStringList{"CWD /site", "RETR a.txt"},
+         "is not a folder of its own"},
+        {"download onto a local file that is a link",
+         taDownload,
+         {"site"},
+         [](const QString& local, const QString& outside) {
+             QDir().mkpath(local + "/site");
+             QFile::link(outside + "/keep.txt", local + "/site/a.txt");
+         },
+         {},
+         intoLinks + QStringList{"RETR a.txt"},
+         "a link is in its place"},
+        {"upload into a remote link", taUpload, {"top"},
+         [](const QString& local, const QString&) { Plant(local, {{"top/f.txt", "f"}}); }, {},
+         intoLinks + QStringList{"STOR f.txt", "MKD top"}, "Folder top left out: the server has a link"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        LinkServer ls;
+        ASSERT_TRUE(ls.Start());
+        QTemporaryDir local, outside;
+        Plant(outside.path(), {{"keep.txt", "k"}});
+        if (k.prepare)
+            k.prepare(local.path(), outside.path());
+        Rig rig(ls.server.Port(), "u", "p");
+        rig.Add(k.action, "/", local.path(), k.items);
+        rig.runner.RunCollection(rig.tables, 0);
+        const QStringList sent = ls.Sent();
+        for (const QString& c : k.sent)
+            EXPECT_TRUE(sent.contains(c)) << c.toStdString() << "\n" << sent.join("\n").toStdString();
+        for (const QString& c : k.neverSent)
+            EXPECT_FALSE(sent.contains(c)) << c.toStdString() << "\n" << sent.join("\n").toStdString();
+        EXPECT_TRUE(rig.Log().contains(k.logged)) << rig.Log().toStdString();
+        EXPECT_EQ(Read(outside.path()), (Tree{{"keep.txt", "k"}}));
+    }
+}
+
+// One run at a time on the execution client: a second run started while the
+// first waits (for the dial-up connection, after hanging up, before a
+// reconnect) is refused, and tables changed meanwhile do not touch the run,
+// which goes on with its own copy of the collection and its tasks.
+TEST_F(PyFtpdTest, ASecondRunDuringAWaitIsRefusedAndTheFirstKeepsItsCopy)
+{
+    const QByteArray data = Binary(12, 400000);
+    Plant(Server.Root(), {{"f.bin", data}});
+    struct Case {
+        const char* what;
+        bool dial;
+        bool cut;
+    };
+    for (const Case& k : {Case{"dial-up wait", true, false}, Case{"pause after hanging up", true, false},
+                          Case{"reconnect wait", false, true}}) {
+        SCOPED_TRACE(k.what);
+        const bool afterHangUp = QByteArray(k.what).startsWith("pause");
+        CutProxy proxy;
+        ASSERT_TRUE(proxy.Start(Server.Port()));
+        if (k.cut)
+            proxy.CutAt("RETR", 1, "1");
+        QTemporaryDir local;
+        TMemoryDialup dialup;
+        dialup.Entries.append(TDialEntry{"MyISP", "pppoe", "", "", false, ""});
+        Rig rig(proxy.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+        rig.runner.Dialup = &dialup;
+        rig.runner.HangUpPauseMs = afterHangUp ? 500 : 0;
+        rig.runner.Reconnect.FirstWaitMs = 300;
+        if (k.dial)
+            rig.tables.Collections[0].Servers = "Web\\Main\\\\MyISP;";
+        rig.Add(taDownload, "/", local.path(), {"f.bin"});
+
+        const auto waiting = [&] {
+            if (afterHangUp)
+                return QFileInfo::exists(local.path() + "/f.bin") && dialup.Connections.isEmpty();
+            if (k.cut)
+                return rig.Log().contains("Connection lost");
+            return true; // the first event-loop turn of the run is in the dial-up wait
+        };
+        bool intruded = false, second = true;
+        QTimer poll;
+        // Every event-loop turn in the dial-up case: the dial takes only a few.
+        poll.setInterval(k.dial && !afterHangUp ? 0 : 5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (intruded || !waiting())
+                return;
+            intruded = true;
+            EXPECT_TRUE(rig.runner.Running());
+            second = rig.runner.RunCollection(rig.tables, 0);
+            rig.tables.DeleteTask(0);
+            rig.tables.DeleteCollection(0);
+        });
+        poll.start();
+        EXPECT_TRUE(rig.runner.RunCollection(rig.tables, 0)) << rig.Log().toStdString();
+        poll.stop();
+        EXPECT_TRUE(intruded);
+        EXPECT_FALSE(second);
+        EXPECT_FALSE(rig.runner.Running());
+        EXPECT_EQ(ReadFile(local.path() + "/f.bin"), data);
+        EXPECT_EQ(rig.log.filter("Connecting to server").size(), 1) << rig.Log().toStdString();
+        EXPECT_TRUE(rig.tables.Collections.empty());
+    }
+}
+
+// A server that cannot be reached is named with its port and the cause,
+// once; no login is tried on a connection that is not there.
+TEST(TaskRunnerUnreachable, CannotConnectNamesHostPortAndCause)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    } // closed: nothing listens there now
+    Rig rig(port, "u", "p");
+    rig.Add(taDownload, "/", QDir::tempPath(), {"x"});
+    EXPECT_FALSE(rig.runner.RunCollection(rig.tables, 0));
+    const QString want = QString("Cannot connect to 127.0.0.1 (port %1): ").arg(port);
+    ASSERT_EQ(rig.log.filter(want).size(), 1) << rig.Log().toStdString();
+    EXPECT_GT(rig.log.filter(want).first().size(), want.size());
+    EXPECT_FALSE(rig.Log().contains("FTP component not connected")) << rig.Log().toStdString();
+    EXPECT_FALSE(rig.Log().contains("Connection to server")) << rig.Log().toStdString();
 }
