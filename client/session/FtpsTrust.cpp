@@ -106,10 +106,12 @@ bool TCertificateTrust::Check(IPrompt* prompt, const QString& host, const QStrin
     const QString choices = "Yes: trust this certificate always for this host and port\n"
                             "No: trust it for this connection only\n"
                             "Cancel: do not connect";
+    // Enter never stores a certificate for good: it trusts an unknown one for
+    // this connection only, and a changed one not at all.
     TMsgResult answer;
     if (stored.isEmpty()) {
         answer = prompt->MessageBox("The server's certificate is not trusted by the system.\n\n" + details + choices,
-                                    "Unknown certificate", mbYesNoCancel, miQuestion);
+                                    "Unknown certificate", mbYesNoCancel, miQuestion, mrNo);
     } else {
         answer = prompt->MessageBox(
             "WARNING: THE SERVER'S CERTIFICATE HAS CHANGED!\n\n"
@@ -117,7 +119,7 @@ bool TCertificateTrust::Check(IPrompt* prompt, const QString& host, const QStrin
             "have a new certificate, or someone may be intercepting the connection. Do not go on unless you "
             "know why it changed.\n\nTrusted fingerprint:\n" +
                 Colons(stored) + "\n\n" + details + choices,
-            "Certificate changed", mbYesNoCancel, miWarning);
+            "Certificate changed", mbYesNoCancel, miWarning, mrCancel);
     }
     if (answer == mrYes)
         Store(host, port, now);

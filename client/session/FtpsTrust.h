@@ -31,7 +31,9 @@ public:
 
     // Whether to go on with a certificate the system does not trust: yes when
     // its fingerprint is the one stored for host and port; otherwise the user
-    // is asked (a changed certificate with a loud warning), "Yes" storing it.
+    // is asked (a changed certificate with a loud warning), "Yes" storing it;
+    // Enter gives the safe answer ("No" for an unknown one, "Cancel" for a
+    // changed one).
     // Without a prompt (unattended) only a stored certificate passes.
     // `once`, when given, holds the certificates trusted for the running
     // session only ("No"): they pass again without a question (a reconnect).

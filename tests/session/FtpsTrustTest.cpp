@@ -62,11 +62,13 @@ TEST_F(CertificateTrustTest, UnknownStoredAndChanged)
     const QSslCertificate b = Second.Certificate();
     const QString fp = TCertificateTrust::Fingerprint(a);
 
-    // Unknown: the user sees what identifies it; "No" trusts it this once only.
+    // Unknown: the user sees what identifies it; "No" trusts it this once
+    // only, and is what Enter answers.
     Prompt.AnswerMessage(mrNo);
     EXPECT_TRUE(TCertificateTrust::Check(&Prompt, "Host.example", "21", a, "self-signed"));
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_EQ(Prompt.Asked[0].Caption, "Unknown certificate");
+    EXPECT_EQ(Prompt.Asked[0].Default, mrNo);
     const QString text = Prompt.Asked[0].Text;
     EXPECT_TRUE(text.contains(fp.left(2).toUpper() + ":" + fp.mid(2, 2).toUpper())) << text.toStdString();
     for (const char* part : {"Subject: localhost", "Issuer: localhost", "Valid from", "self-signed", "port 21"})
@@ -83,11 +85,13 @@ TEST_F(CertificateTrustTest, UnknownStoredAndChanged)
     EXPECT_TRUE(Prompt.Asked.isEmpty());
     EXPECT_FALSE(TCertificateTrust::Check(nullptr, "host.example", "990", a, "self-signed"));
 
-    // Changed: a loud warning; refusing keeps the trusted one, "Yes" replaces it.
+    // Changed: a loud warning, Enter refuses; refusing keeps the trusted
+    // one, "Yes" replaces it.
     Prompt.AnswerMessage(mrCancel);
     EXPECT_FALSE(TCertificateTrust::Check(&Prompt, "host.example", "21", b, "self-signed"));
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_EQ(Prompt.Asked[0].Caption, "Certificate changed");
+    EXPECT_EQ(Prompt.Asked[0].Default, mrCancel);
     EXPECT_TRUE(Prompt.Asked[0].Text.startsWith("WARNING: THE SERVER'S CERTIFICATE HAS CHANGED!"));
     EXPECT_EQ(TCertificateTrust::Stored("host.example", "21"), fp);
     EXPECT_FALSE(TCertificateTrust::Check(nullptr, "host.example", "21", b, "self-signed"));
