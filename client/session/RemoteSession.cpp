@@ -200,21 +200,25 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         // The log has the engine's lines; the user gets a box naming the cause,
         // unless the attempt was abandoned on purpose.
         const QString cause = ConnectFailureText(ftp.ErrorMessage());
-        if (!cause.isEmpty())
+        if (!cause.isEmpty()) {
             m_host.Prompt().MessageBox(
                 QString("Can't connect to %1 (port %2): %3").arg(ftp.HostName(), ftp.Port(), cause), ErrorCaption);
+            m_host.ShowPage("Messages"); // where the engine's lines tell the rest
+        }
         return;
     }
     if (!ftp.User()) {
         m_host.Log("Wrong user name" + ftp.HostName());
         m_host.Prompt().MessageBox("Wrong user name", ErrorCaption);
         Disconnect();
+        m_host.ShowPage("Messages");
         return;
     }
     if (!ftp.Pass()) {
         m_host.Log("Wrong password" + ftp.HostName());
         m_host.Prompt().MessageBox("Wrong password", ErrorCaption);
         Disconnect();
+        m_host.ShowPage("Messages");
         return;
     }
     m_currentServerName = ftp.HostName();

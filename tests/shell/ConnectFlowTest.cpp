@@ -8,10 +8,13 @@
 #include "RemoteSession.h"
 #include "ServersFile.h"
 #include "SiteManager.h"
+#include "TestCertificate.h"
 #include "TextFile.h"
+#include "VsftpdServer.h"
 
 #include <QComboBox>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTcpServer>
 
 #include <stdexcept>
@@ -44,6 +47,9 @@ TEST_F(MainFlowTest, AFailedConnectionShowsItsCause)
     fake.AddReply("PASS", "530 Authentication failed\r\n");
     QuickConnect("127.0.0.1", fake.Port(), "u", "wrong");
     ASSERT_FALSE(W().RuzIveDarezi().Connected());
+    auto* pages = Child<QTabWidget>(&W(), "PageControl1");
+    const auto page = [pages] { return pages->tabText(pages->currentIndex()); };
+    EXPECT_QEQ(page(), "Messages"); // where the cause is
 
     const struct {
         QString Host;
@@ -64,6 +70,7 @@ TEST_F(MainFlowTest, AFailedConnectionShowsItsCause)
         ASSERT_FALSE(errors.isEmpty());
         EXPECT_TRUE(errors.last().contains(c.Cause)) << errors.last().toStdString();
         EXPECT_FALSE(W().RuzIveDarezi().Connected());
+        EXPECT_QEQ(page(), "Messages");
     }
 
     // The site manager and Easy connect go the same way.
