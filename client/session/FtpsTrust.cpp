@@ -1,5 +1,6 @@
 #include "FtpsTrust.h"
 
+#include "FtpAddress.h"
 #include "Ftpcli.h"
 #include "Prompt.h"
 
@@ -39,31 +40,32 @@ QString Names(const QSslCertificate& cert, bool issuer)
 
 } // namespace
 
-QString ApplyHostScheme(TFtpClient& ftp)
+QString ApplyHostScheme(TFtpClient& ftp, QString* refused)
 {
-    QString host = ftp.HostName().trimmed();
-    TFtpTlsMode mode = ftpTlsNone;
-    static const struct {
-        const char* Prefix;
-        TFtpTlsMode Mode;
-    } schemes[] = {{"ftpes://", ftpTlsExplicit}, {"ftps://", ftpTlsImplicit}, {"ftp://", ftpTlsNone}};
-    for (const auto& s : schemes) {
-        const QString prefix = QString::fromLatin1(s.Prefix);
-        if (host.startsWith(prefix, Qt::CaseInsensitive)) {
-            host = host.mid(prefix.size());
-            mode = s.Mode;
-            const qsizetype slash = host.indexOf(QChar('/'));
-            if (slash >= 0)
-                host.truncate(slash);
-            break;
-        }
+    TFtpAddress a;
+    QString why;
+    if (TFtpAddress::Parse(ftp.HostName(), a, &why) != TFtpAddress::arOk) {
+        // Never a plain connection in place of the one asked for.
+        ftp.SetHostName(QString());
+        ftp.SetTlsMode(ftpTlsNone);
+        if (refused)
+            *refused = why;
+        return QString();
     }
-    ftp.SetHostName(host);
-    ftp.SetTlsMode(mode);
+    if (refused)
+        refused->clear();
+    ftp.SetHostName(a.Host);
+    ftp.SetTlsMode(a.TlsMode);
+    if (!a.Port.isEmpty())
+        ftp.SetPort(a.Port);
+    if (a.HasUser)
+        ftp.SetUserName(a.User);
+    if (a.HasPassword)
+        ftp.SetPassWord(a.Password);
     const QString port = ftp.Port().trimmed();
-    if (mode == ftpTlsImplicit && (port.isEmpty() || port == "ftp" || port == "21"))
+    if (a.TlsMode == ftpTlsImplicit && a.Port.isEmpty() && (port.isEmpty() || port == "ftp" || port == "21"))
         ftp.SetPort("990");
-    return host;
+    return a.Host;
 }
 
 QString TCertificateTrust::Stored(const QString& host, const QString& port)

@@ -29,6 +29,9 @@ TEST(FtpsScheme, HostFieldChoosesTheMode)
         {"ftps://h", "", "h", ftpTlsImplicit, "990"},
         {" ftps://h ", "21", "h", ftpTlsImplicit, "990"},
         {"ftps://h", "2990", "h", ftpTlsImplicit, "2990"},
+        {"ftps://h:21/pub/", "ftp", "h", ftpTlsImplicit, "21"}, // a port written in the address wins
+        {"ftpes://[::1]:2121", "ftp", "::1", ftpTlsExplicit, "2121"},
+        {"h:2121", "ftp", "h", ftpTlsNone, "2121"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Host);
@@ -40,6 +43,44 @@ TEST(FtpsScheme, HostFieldChoosesTheMode)
         EXPECT_EQ(ftp.HostName(), c.WantHost);
         EXPECT_EQ(ftp.TlsMode(), c.WantMode);
         EXPECT_EQ(ftp.Port(), c.WantPort);
+    }
+}
+
+// The login of an address in the host field wins over the fields; a scheme
+// the program does not speak leaves nothing to connect to, and says why
+// without quoting what may be a password.
+TEST(FtpsScheme, LoginComesAlongAndOtherSchemesAreRefused)
+{
+    TFtpClient ftp;
+    ftp.SetUserName("field");
+    ftp.SetPassWord("fieldpw");
+    ftp.SetHostName("ftpes://b%40b:p%3Aw@h/");
+    QString refused = "stale";
+    EXPECT_EQ(ApplyHostScheme(ftp, &refused), "h");
+    EXPECT_EQ(refused, "");
+    EXPECT_EQ(ftp.UserName(), "b@b");
+    EXPECT_EQ(ftp.PassWord(), "p:w");
+
+    const struct {
+        const char* Host;
+        const char* Said; // in the refusal
+    } refusedCases[] = {
+        {"sftp://h", "\"sftp://\""},
+        {"HTTP://h/", "\"HTTP://\""},
+        {"ftpx://bob:pw@h", "\"ftpx://\""},
+        {"bob:pw//x@h", "does not begin with a scheme"},
+    };
+    for (const auto& c : refusedCases) {
+        SCOPED_TRACE(c.Host);
+        TFtpClient other;
+        other.SetTlsMode(ftpTlsExplicit);
+        other.SetHostName(c.Host);
+        EXPECT_EQ(ApplyHostScheme(other, &refused), "");
+        EXPECT_EQ(other.HostName(), "");
+        EXPECT_EQ(other.TlsMode(), ftpTlsNone);
+        EXPECT_TRUE(refused.contains(c.Said)) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("ftpes://")) << refused.toStdString();
+        EXPECT_FALSE(refused.contains("pw")) << refused.toStdString();
     }
 }
 
