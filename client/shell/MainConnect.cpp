@@ -89,7 +89,7 @@ void TFTPMainForm::Easyconnect1Click()
     f.SetRemoteDir(a.RemoteDir);
     f.SetPort(a.Port.isEmpty() ? QString("ftp") : a.Port);
     f.SetTransferType(0);
-    f.SetPassive(false);
+    f.SetPassive(true); // as new servers are: behind NAT an active connection gets no listing
     f.SetMultiThreaded(true);
     try {
         ConnectWithDialogFields();
