@@ -257,6 +257,14 @@ TEST_F(MainFlowTest, EveryWayInKeepsTheSchemeOfTheAddress)
                 EXPECT_EQ(W().RuzIveDarezi().TlsMode(), sc.Mode);
         }
     }
+
+    // Without a port, "ftps://" goes to port 990.
+    Prompt.Clear();
+    Prompt.AnswerDialog(true, {{"URLEdit", "ftps://127.0.0.1/"}});
+    A("ConnectAction")->trigger();
+    ASSERT_EQ(Prompt.Asked.size(), 2);
+    EXPECT_TRUE(Prompt.Asked[1].Text.startsWith("Can't connect to 127.0.0.1 (port 990)"))
+        << Prompt.Asked[1].Text.toStdString();
 }
 
 // With no group yet, Finish is refused and the wizard stays open with what
