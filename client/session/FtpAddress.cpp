@@ -163,5 +163,7 @@ QString TFtpAddress::HostField() const
     if (TlsMode == ftpTlsNone)
         return Host;
     const QString host = Host.contains(QLatin1Char(':')) ? '[' + Host + ']' : Host;
-    return Scheme + QStringLiteral("://") + host;
+    // A port written for TLS stays with the scheme: "ftps://h:21" is port 21,
+    // where a bare 21 in the port field means the implicit default, 990.
+    return Scheme + QStringLiteral("://") + host + (Port.isEmpty() ? QString() : ':' + Port);
 }

@@ -52,8 +52,8 @@ struct TFtpAddress {
     static QString WithoutLogin(const QString& text, QString& user, bool& hasUser, QString& password,
                                 bool& hasPassword);
 
-    // The host as a server dialog's host field holds it: the scheme in front
-    // for TLS ("ftpes://host"), none for plain FTP; an IPv6 host in brackets
-    // after a scheme.
+    // The host as a server dialog's host field holds it: for TLS the scheme
+    // in front and the port written, if any ("ftpes://host", "ftps://h:21",
+    // an IPv6 host in brackets); for plain FTP the host alone.
     QString HostField() const;
 };

@@ -2,6 +2,7 @@
 // its stored answers (unknown, stored, changed), alone and through the connect flow.
 #include "FtpsTrust.h"
 
+#include "FtpAddress.h"
 #include "Ftpcli.h"
 #include "Prompt.h"
 #include "SessionTestHost.h"
@@ -60,6 +61,19 @@ TEST(FtpsScheme, LoginComesAlongAndOtherSchemesAreRefused)
     EXPECT_EQ(refused, "");
     EXPECT_EQ(ftp.UserName(), "b@b");
     EXPECT_EQ(ftp.PassWord(), "p:w");
+
+    // What Easy connect puts into the host field reads back the same way.
+    for (const char* address : {"ftps://h:21/pub/", "ftpes://[::1]:2121/", "ftps://h/", "ftp://h:2121/"}) {
+        SCOPED_TRACE(address);
+        TFtpAddress a;
+        ASSERT_EQ(TFtpAddress::Parse(address, a), TFtpAddress::arOk);
+        TFtpClient fromField;
+        fromField.SetHostName(a.HostField());
+        fromField.SetPort(a.Port.isEmpty() ? "ftp" : a.Port);
+        EXPECT_EQ(ApplyHostScheme(fromField), a.Host);
+        EXPECT_EQ(fromField.TlsMode(), a.TlsMode);
+        EXPECT_EQ(fromField.Port(), a.Port.isEmpty() ? (a.TlsMode == ftpTlsImplicit ? "990" : "ftp") : a.Port);
+    }
 
     const struct {
         const char* Host;

@@ -253,8 +253,9 @@ TEST_F(MainFlowTest, EveryWayInKeepsTheSchemeOfTheAddress)
                 EXPECT_TRUE(said.contains("\"sftp://\"")) << said.toStdString();
                 EXPECT_TRUE(LogHas(said));
             }
-            if (scheme != "sftp")
+            if (scheme != "sftp") {
                 EXPECT_EQ(W().RuzIveDarezi().TlsMode(), sc.Mode);
+            }
         }
     }
 
