@@ -43,7 +43,8 @@ void IPrompt::SetInstance(IPrompt* prompt)
 
 // ---------------------------------------------------------------- TQtPrompt
 
-TMsgResult TQtPrompt::MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, TMsgIcon icon)
+TMsgResult TQtPrompt::MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, TMsgIcon icon,
+                                  TMsgResult defaultButton)
 {
     QMessageBox::Icon qicon = QMessageBox::Information;
     switch (icon) {
@@ -60,6 +61,13 @@ TMsgResult TQtPrompt::MessageBox(const QString& text, const QString& caption, TM
     case mbYesNoCancel: qbuttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(qicon, caption, text, qbuttons, ActiveParent());
+    switch (defaultButton) {
+    case mrOk: box.setDefaultButton(QMessageBox::Ok); break;
+    case mrCancel: box.setDefaultButton(QMessageBox::Cancel); break;
+    case mrYes: box.setDefaultButton(QMessageBox::Yes); break;
+    case mrNo: box.setDefaultButton(QMessageBox::No); break;
+    case mrNone: break;
+    }
     switch (box.exec()) {
     case QMessageBox::Ok: return mrOk;
     case QMessageBox::Cancel: return mrCancel;
@@ -252,9 +260,10 @@ bool TScriptedPrompt::Take(const QString& kind, TAnswer& out)
     return true;
 }
 
-TMsgResult TScriptedPrompt::MessageBox(const QString& text, const QString& caption, TMsgButtons, TMsgIcon)
+TMsgResult TScriptedPrompt::MessageBox(const QString& text, const QString& caption, TMsgButtons, TMsgIcon,
+                                       TMsgResult defaultButton)
 {
-    TAsked q{"message", caption, text, true, {}};
+    TAsked q{"message", caption, text, true, {}, defaultButton};
     TAnswer a;
     q.Answered = Take("message", a);
     Asked.push_back(q);

@@ -25,8 +25,10 @@ enum TMsgResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
 class IPrompt {
 public:
     virtual ~IPrompt() = default;
+    // `defaultButton` is the answer Enter gives (mrNone: the toolkit's
+    // choice); a question whose "yes" cannot be undone names the safe one.
     virtual TMsgResult MessageBox(const QString& text, const QString& caption, TMsgButtons buttons = mbOk,
-                                  TMsgIcon icon = miInformation) = 0;
+                                  TMsgIcon icon = miInformation, TMsgResult defaultButton = mrNone) = 0;
     // True on OK; `value` holds the initial text on entry and the answer on exit.
     virtual bool InputBox(const QString& caption, const QString& prompt, QString& value) = 0;
     // Empty on cancel.
@@ -50,8 +52,8 @@ public:
 // The real thing: Qt message boxes, input dialogs and file dialogs.
 class TQtPrompt : public IPrompt {
 public:
-    TMsgResult MessageBox(const QString& text, const QString& caption, TMsgButtons buttons,
-                          TMsgIcon icon) override;
+    TMsgResult MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, TMsgIcon icon,
+                          TMsgResult defaultButton) override;
     bool InputBox(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QStringList OpenFileNames(const QString& caption, const QString& dir, const QString& filter) override;
@@ -77,6 +79,8 @@ public:
         bool Answered = true;
         // AnswerDialog only: the field names given that matched no child widget.
         QStringList MissingFields;
+        // Message boxes: the button Enter would press (mrNone: the toolkit's choice).
+        TMsgResult Default = mrNone;
     };
 
     void AnswerMessage(TMsgResult r);
@@ -101,8 +105,8 @@ public:
     int Unanswered() const;
     void Clear();
 
-    TMsgResult MessageBox(const QString& text, const QString& caption, TMsgButtons buttons,
-                          TMsgIcon icon) override;
+    TMsgResult MessageBox(const QString& text, const QString& caption, TMsgButtons buttons, TMsgIcon icon,
+                          TMsgResult defaultButton) override;
     bool InputBox(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QStringList OpenFileNames(const QString& caption, const QString& dir, const QString& filter) override;

@@ -174,7 +174,12 @@ TTaskRunner::TConnectResult TTaskRunner::Connect(const TTaskServer& server)
         host = host.mid(6);
     ftp.SetHostName(host);
     ftp.SetPort(server.Port.trimmed().isEmpty() ? QString("ftp") : server.Port.trimmed());
-    host = ApplyHostScheme(ftp); // "ftpes://", "ftps://"; unattended: stored certificates only
+    QString refused;
+    host = ApplyHostScheme(ftp, &refused); // "ftpes://", "ftps://"; unattended: stored certificates only
+    if (!refused.isEmpty()) {
+        Say(refused); // a scheme not spoken: never tried as plain FTP
+        return false;
+    }
     ftp.SetUserName(server.UserName.isEmpty() ? QString("Anonymous") : server.UserName);
     ftp.SetPassWord(server.Password.isEmpty() ? MailAddress : server.Password);
     m_serverType = ServerType;

@@ -1,5 +1,6 @@
 #include "FtpsTrust.h"
 
+#include "FtpAddress.h"
 #include "Ftpcli.h"
 #include "Prompt.h"
 
@@ -39,31 +40,32 @@ QString Names(const QSslCertificate& cert, bool issuer)
 
 } // namespace
 
-QString ApplyHostScheme(TFtpClient& ftp)
+QString ApplyHostScheme(TFtpClient& ftp, QString* refused)
 {
-    QString host = ftp.HostName().trimmed();
-    TFtpTlsMode mode = ftpTlsNone;
-    static const struct {
-        const char* Prefix;
-        TFtpTlsMode Mode;
-    } schemes[] = {{"ftpes://", ftpTlsExplicit}, {"ftps://", ftpTlsImplicit}, {"ftp://", ftpTlsNone}};
-    for (const auto& s : schemes) {
-        const QString prefix = QString::fromLatin1(s.Prefix);
-        if (host.startsWith(prefix, Qt::CaseInsensitive)) {
-            host = host.mid(prefix.size());
-            mode = s.Mode;
-            const qsizetype slash = host.indexOf(QChar('/'));
-            if (slash >= 0)
-                host.truncate(slash);
-            break;
-        }
+    TFtpAddress a;
+    QString why;
+    if (TFtpAddress::Parse(ftp.HostName(), a, &why) != TFtpAddress::arOk) {
+        // Never a plain connection in place of the one asked for.
+        ftp.SetHostName(QString());
+        ftp.SetTlsMode(ftpTlsNone);
+        if (refused)
+            *refused = why;
+        return QString();
     }
-    ftp.SetHostName(host);
-    ftp.SetTlsMode(mode);
+    if (refused)
+        refused->clear();
+    ftp.SetHostName(a.Host);
+    ftp.SetTlsMode(a.TlsMode);
+    if (!a.Port.isEmpty())
+        ftp.SetPort(a.Port);
+    if (a.HasUser)
+        ftp.SetUserName(a.User);
+    if (a.HasPassword)
+        ftp.SetPassWord(a.Password);
     const QString port = ftp.Port().trimmed();
-    if (mode == ftpTlsImplicit && (port.isEmpty() || port == "ftp" || port == "21"))
+    if (a.TlsMode == ftpTlsImplicit && a.Port.isEmpty() && (port.isEmpty() || port == "ftp" || port == "21"))
         ftp.SetPort("990");
-    return host;
+    return a.Host;
 }
 
 QString TCertificateTrust::Stored(const QString& host, const QString& port)
@@ -106,10 +108,12 @@ bool TCertificateTrust::Check(IPrompt* prompt, const QString& host, const QStrin
     const QString choices = "Yes: trust this certificate always for this host and port\n"
                             "No: trust it for this connection only\n"
                             "Cancel: do not connect";
+    // Enter never stores a certificate for good: it trusts an unknown one for
+    // this connection only, and a changed one not at all.
     TMsgResult answer;
     if (stored.isEmpty()) {
         answer = prompt->MessageBox("The server's certificate is not trusted by the system.\n\n" + details + choices,
-                                    "Unknown certificate", mbYesNoCancel, miQuestion);
+                                    "Unknown certificate", mbYesNoCancel, miQuestion, mrNo);
     } else {
         answer = prompt->MessageBox(
             "WARNING: THE SERVER'S CERTIFICATE HAS CHANGED!\n\n"
@@ -117,7 +121,7 @@ bool TCertificateTrust::Check(IPrompt* prompt, const QString& host, const QStrin
             "have a new certificate, or someone may be intercepting the connection. Do not go on unless you "
             "know why it changed.\n\nTrusted fingerprint:\n" +
                 Colons(stored) + "\n\n" + details + choices,
-            "Certificate changed", mbYesNoCancel, miWarning);
+            "Certificate changed", mbYesNoCancel, miWarning, mrCancel);
     }
     if (answer == mrYes)
         Store(host, port, now);

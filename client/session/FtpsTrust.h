@@ -8,6 +8,7 @@
 //   ftp://host    plain FTP (as a bare host name)
 //   ftpes://host  explicit TLS, required: AUTH TLS before logging in
 //   ftps://host   implicit TLS, port 990 unless the port field says otherwise
+//   anything else refused
 
 #include <QSet>
 #include <QString>
@@ -16,11 +17,13 @@ class TFtpClient;
 class IPrompt;
 class QSslCertificate;
 
-// Takes the scheme off the engine's host name (and anything from the first
-// "/" after the host), sets the TLS mode, and for implicit TLS sets port 990
-// where the port is the default one ("", "ftp" or "21"). Returns the host name
-// left.
-QString ApplyHostScheme(TFtpClient& ftp);
+// Reads the engine's host name as an address (FtpAddress.h): sets the host
+// left, the TLS mode of its scheme, the port it names, and the user and
+// password it holds; for implicit TLS port 990 where the port is the default
+// one ("", "ftp" or "21"). Returns the host name left. A scheme this program
+// does not speak (or a bad port) leaves no host name to connect to and says
+// why in `refused` (empty otherwise).
+QString ApplyHostScheme(TFtpClient& ftp, QString* refused = nullptr);
 
 class TCertificateTrust {
 public:
@@ -31,7 +34,9 @@ public:
 
     // Whether to go on with a certificate the system does not trust: yes when
     // its fingerprint is the one stored for host and port; otherwise the user
-    // is asked (a changed certificate with a loud warning), "Yes" storing it.
+    // is asked (a changed certificate with a loud warning), "Yes" storing it;
+    // Enter gives the safe answer ("No" for an unknown one, "Cancel" for a
+    // changed one).
     // Without a prompt (unattended) only a stored certificate passes.
     // `once`, when given, holds the certificates trusted for the running
     // session only ("No"): they pass again without a question (a reconnect).

@@ -1,6 +1,7 @@
 #include "RemoteSession.h"
 
 #include "CheckedRemoteWalk.h"
+#include "FtpAddress.h"
 #include "FtpsTrust.h"
 #include "Ftpcli.h"
 #include "Paths.h"
@@ -151,6 +152,14 @@ bool TRemoteSession::CommandHelper(bool ok)
 void TRemoteSession::ConnectFlow(const TConnectParams& params)
 {
     TFtpClient& ftp = m_host.RuzIveDarezi();
+    // A scheme this program does not speak is refused before anything else,
+    // the session open now included: never tried as plain FTP.
+    TFtpAddress address;
+    QString refused;
+    if (TFtpAddress::Parse(params.HostName, address, &refused) != TFtpAddress::arOk) {
+        RefuseAddress(refused);
+        return;
+    }
     m_back.clear();
     m_forward.clear();
     m_lostServerName.clear();
@@ -181,7 +190,10 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
     ftp.SetPassive(params.Passive);
     ftp.SetMultiThreaded(params.MultiThreaded);
 
-    if (ftp.HostName().isEmpty()) {
+    // "ftp://", "ftpes://", "ftps://", a port or a login in the host field.
+    const bool hostGiven = !ftp.HostName().trimmed().isEmpty();
+    ApplyHostScheme(ftp);
+    if (!hostGiven || ftp.HostName().isEmpty()) {
         m_host.Prompt().MessageBox("Can't find host name", ErrorCaption);
         return;
     }
@@ -190,7 +202,6 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         ftp.SetUserName("anonymous"); // servers that compare case know only this spelling
     if (ftp.PassWord().isEmpty())
         ftp.SetPassWord(m_host.MailAddress());
-    ApplyHostScheme(ftp); // "ftp://", "ftpes://", "ftps://"
 
     m_host.Log(QString(36, QChar('-')));
     m_host.Log("Connecting to server " + ftp.HostName());
@@ -200,21 +211,25 @@ void TRemoteSession::ConnectFlow(const TConnectParams& params)
         // The log has the engine's lines; the user gets a box naming the cause,
         // unless the attempt was abandoned on purpose.
         const QString cause = ConnectFailureText(ftp.ErrorMessage());
-        if (!cause.isEmpty())
+        if (!cause.isEmpty()) {
             m_host.Prompt().MessageBox(
                 QString("Can't connect to %1 (port %2): %3").arg(ftp.HostName(), ftp.Port(), cause), ErrorCaption);
+            m_host.ShowPage("Messages"); // where the engine's lines tell the rest
+        }
         return;
     }
     if (!ftp.User()) {
         m_host.Log("Wrong user name" + ftp.HostName());
         m_host.Prompt().MessageBox("Wrong user name", ErrorCaption);
         Disconnect();
+        m_host.ShowPage("Messages");
         return;
     }
     if (!ftp.Pass()) {
         m_host.Log("Wrong password" + ftp.HostName());
         m_host.Prompt().MessageBox("Wrong password", ErrorCaption);
         Disconnect();
+        m_host.ShowPage("Messages");
         return;
     }
     m_currentServerName = ftp.HostName();
@@ -448,11 +463,41 @@ void TRemoteSession::FolderUp()
 
 void TRemoteSession::GoPath(const QString& path)
 {
+    if (TFtpAddress::IsAddress(path)) {
+        ConnectAddress(path);
+        return;
+    }
     TFtpClient& ftp = m_host.RuzIveDarezi();
     ftp.SetHostDirName(path);
     ftp.Cwd();
     ReadList();
     RecordFolder();
+}
+
+void TRemoteSession::RefuseAddress(const QString& why)
+{
+    m_host.Log(why);
+    m_host.Prompt().MessageBox(why, ErrorCaption);
+    m_host.ShowPage("Messages");
+}
+
+void TRemoteSession::ConnectAddress(const QString& text)
+{
+    TFtpAddress a;
+    QString why;
+    if (TFtpAddress::Parse(text, a, &why) != TFtpAddress::arOk) {
+        RefuseAddress(why);
+        return;
+    }
+    TConnectParams p;
+    p.HostName = a.HostField();
+    p.Port = a.Port.isEmpty() ? QStringLiteral("ftp") : a.Port;
+    p.UserName = a.User;     // none: anonymous,
+    p.PassWord = a.Password; // with the mail address
+    p.RemoteDir = a.RemoteDir;
+    p.Passive = true;
+    p.MultiThreaded = m_host.RuzIveDarezi().MultiThreaded();
+    ConnectFlow(p);
 }
 
 void TRemoteSession::RecordFolder()

@@ -67,7 +67,13 @@ public:
     void ReadList(bool askPwd = true);
     void FolderUp();                       // "Directory up"
     void OpenRows(const QList<int>& rows); // double click / Enter
-    void GoPath(const QString& path);      // path box
+    // Path box: a folder, or an address ("ftpes://host/dir"), which opens
+    // a session there (ConnectAddress).
+    void GoPath(const QString& path);
+    // Connects to an address as written (FtpAddress.h): passive, the login
+    // it holds or anonymous; a scheme this program does not speak is refused
+    // with a message.
+    void ConnectAddress(const QString& text);
     void Back();
     void Forward();
     void TreeDoubleClick(const QModelIndex& index);
@@ -116,6 +122,9 @@ Q_SIGNALS:
     void TreeSelectionChanged(const QModelIndex& index);
 
 private:
+    // An address that names a scheme this program does not speak: said in
+    // the log and a box, the log in front.
+    void RefuseAddress(const QString& why);
     void HandleStateChange();
     void HandleDisplay(QString& msg);
     void HandleError(QString& msg);

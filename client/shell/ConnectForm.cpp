@@ -63,6 +63,7 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent)
     m_multiThread->setObjectName(QStringLiteral("MultiThread"));
     m_passive = new QCheckBox(QStringLiteral("Passive"), optionPage);
     m_passive->setObjectName(QStringLiteral("PassiveCheckBox"));
+    m_passive->setChecked(true); // a new connection is passive, as a new server is
     auto* optionLayout = new QVBoxLayout(optionPage);
     optionLayout->addWidget(MakeHeading(QStringLiteral("Port and connection options"), optionPage));
     auto* portForm = new QFormLayout;

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -30,6 +29,8 @@ TEasyForm::TEasyForm(QWidget* parent) : QDialog(parent)
     m_pass = new QLineEdit(QStringLiteral("Anonymous"), page);
     m_pass->setObjectName(QStringLiteral("PassEdit"));
     m_pass->setEchoMode(QLineEdit::Password);
+    // A typed or pasted login leaves the address as soon as the caret does.
+    connect(m_url, &QLineEdit::editingFinished, this, [this] { MoveLoginToFields(); });
 
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(MakeHeading(QStringLiteral("Just enter anonimous FTP Server address"), page));
@@ -81,7 +82,11 @@ void TEasyForm::HelpButtonClick()
 }
 
 QString TEasyForm::Url() const { return m_url->text(); }
-void TEasyForm::SetUrl(const QString& v) { m_url->setText(v); }
+void TEasyForm::SetUrl(const QString& v)
+{
+    m_url->setText(v);
+    MoveLoginToFields();
+}
 QString TEasyForm::UserName() const { return m_name->text(); }
 void TEasyForm::SetUserName(const QString& v) { m_name->setText(v); }
 QString TEasyForm::Password() const { return m_pass->text(); }
@@ -97,69 +102,22 @@ void TEasyForm::SplitUrl(const QString& url, QString& host, QString& remoteDir)
 TEasyForm::TAddress TEasyForm::ParseUrl(const QString& url)
 {
     TAddress a;
-    QString rest = url.trimmed();
-    const qsizetype scheme = rest.indexOf(QLatin1String("//"));
-    if (scheme >= 0)
-        rest = rest.mid(scheme + 2);
-
-    QString authority;
-    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-    if (slash < 0) {
-        authority = rest;
-        rest.clear();
-    } else {
-        authority = rest.left(slash);
-        rest = rest.mid(slash + 1);
-    }
-
-    // user:password@ - the last "@" ends it, as a password may hold one typed bare.
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        const QString userInfo = authority.left(at);
-        authority = authority.mid(at + 1);
-        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-        a.HasUser = true;
-        a.User = QUrl::fromPercentEncoding(userInfo.left(colon < 0 ? userInfo.size() : colon).toUtf8());
-        if (colon >= 0) {
-            a.HasPassword = true;
-            a.Password = QUrl::fromPercentEncoding(userInfo.mid(colon + 1).toUtf8());
-        }
-    }
-
-    // host:port, or [IPv6]:port.
-    QString port;
-    if (authority.startsWith(QLatin1Char('['))) {
-        const qsizetype close = authority.indexOf(QLatin1Char(']'));
-        if (close > 0) {
-            a.Host = authority.mid(1, close - 1);
-            const QString after = authority.mid(close + 1);
-            if (after.startsWith(QLatin1Char(':')))
-                port = after.mid(1);
-        } else {
-            a.Host = authority;
-        }
-    } else if (authority.count(QLatin1Char(':')) == 1) {
-        const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-        a.Host = authority.left(colon);
-        port = authority.mid(colon + 1);
-    } else {
-        a.Host = authority; // a bare IPv6 address has several colons and no port
-    }
-    if (!port.isEmpty()) {
-        bool ok = false;
-        const int n = port.toInt(&ok);
-        if (!ok || n < 1 || n > 65535 || !port.front().isDigit())
-            throw std::invalid_argument("bad port");
-        a.Port = QString::number(n);
-    }
-
-    qsizetype next;
-    while ((next = rest.indexOf(QLatin1Char('/'))) >= 0) {
-        a.RemoteDir += rest.left(next + 1);
-        rest = rest.mid(next + 1);
-    }
-    if (!rest.isEmpty() && !rest.contains(QLatin1Char('.')))
-        a.RemoteDir += rest;
-    a.RemoteDir = QUrl::fromPercentEncoding(a.RemoteDir.toUtf8());
+    if (TFtpAddress::Parse(url, a) != TFtpAddress::arOk)
+        throw std::invalid_argument("not an address this program connects to");
     return a;
+}
+
+void TEasyForm::MoveLoginToFields()
+{
+    QString user;
+    QString password;
+    bool hasUser = false;
+    bool hasPassword = false;
+    const QString rest = TFtpAddress::WithoutLogin(m_url->text(), user, hasUser, password, hasPassword);
+    if (!hasUser)
+        return;
+    m_url->setText(rest);
+    m_name->setText(user);
+    if (hasPassword)
+        m_pass->setText(password);
 }

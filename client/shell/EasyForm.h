@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FtpAddress.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -8,8 +10,10 @@ class QLineEdit;
 class QTabWidget;
 
 // "Easy connect": an address, a user name and a password. The connect flow
-// splits the address with SplitUrl and copies the parts into the server
-// dialog before it connects.
+// reads the address with TFtpAddress and copies the parts into the server
+// dialog before it connects. A password never stays readable in the address
+// field: an address holding "user:password@" (given on the command line or
+// typed) has them moved into the name and the masked password field.
 class TEasyForm : public QDialog {
     Q_OBJECT
 public:
@@ -25,29 +29,15 @@ public:
     QString Password() const;
     void SetPassword(const QString& v);
 
-    // Splits an address such as "ftp://host/pub/dir/file.txt":
-    // everything up to and including the first "//" goes (nothing when there
-    // is none); the host is the text up to the next "/" (or all of the rest);
-    // the remote folder is every following piece up to and including its "/",
-    // in order, plus a last piece without "/" only when it has no "." (a
-    // piece with "." names a file). "pub/dir/file.txt" gives "pub/dir/",
-    // "pub/dir" gives "pub/dir".
-    // The host is given without the user and password and without the port.
+    // Splits an address such as "ftp://host/pub/dir/file.txt" into the host
+    // and the remote folder ("pub/dir/"), as TFtpAddress reads it.
     static void SplitUrl(const QString& url, QString& host, QString& remoteDir);
 
-    // The whole address as RFC 1738 writes it:
-    // ftp://user:password@host:port/path. User, password and path are
-    // percent-decoded; an IPv6 host is written in brackets. A port that is
-    // not a number from 1 to 65535 throws std::invalid_argument.
-    struct TAddress {
-        QString Host;
-        QString Port;     // empty when the address names none
-        QString User;     // valid when HasUser
-        QString Password; // valid when HasPassword
-        bool HasUser = false;
-        bool HasPassword = false;
-        QString RemoteDir;
-    };
+    // The whole address, as TFtpAddress reads it:
+    // scheme://user:password@host:port/path. A port that is not a number
+    // from 1 to 65535, or a scheme this program does not speak, throws
+    // std::invalid_argument.
+    using TAddress = TFtpAddress;
     static TAddress ParseUrl(const QString& url);
 
     std::function<void(int page)> OnHelp;
@@ -58,6 +48,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Moves a "user:password@" of the address into the name and password fields.
+    void MoveLoginToFields();
+
     QTabWidget* m_pages;
     QLineEdit* m_url;
     QLineEdit* m_name;

@@ -8,6 +8,7 @@
 #include "ConnectForm.h"
 #include "CustomizeToolbarForm.h"
 #include "EasyForm.h"
+#include "FtpAddress.h"
 #include "Ftpcli.h"
 #include "OptionForm.h"
 #include "Prompt.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QStandardItemModel>
+
+#include <stdexcept>
 
 void TFTPMainForm::ApplyDialogTransferMode(const TServerInfo& info)
 {
@@ -64,18 +67,31 @@ void TFTPMainForm::Easyconnect1Click()
 {
     if (IPrompt::Instance().ExecModal(*m_easyForm) != QDialog::Accepted)
         return;
+    TFtpAddress a;
+    QString why;
+    switch (TFtpAddress::Parse(m_easyForm->Url(), a, &why)) {
+    case TFtpAddress::arOk: break;
+    case TFtpAddress::arUnknownScheme:
+        Log(why);
+        IPrompt::Instance().MessageBox(why, ErrorCaption);
+        ShowPage("Messages");
+        return;
+    case TFtpAddress::arBadPort:
+        IPrompt::Instance().MessageBox("Connection error. Try again. ", ErrorCaption);
+        return;
+    }
+    // A user and password written in the address win over the fields; the
+    // scheme goes with the host, as a server's host field holds it.
+    TConnectForm& f = *m_connectForm;
+    f.SetHostName(a.HostField());
+    f.SetUserName(a.HasUser ? a.User : m_easyForm->UserName());
+    f.SetPassword(a.HasPassword ? a.Password : m_easyForm->Password());
+    f.SetRemoteDir(a.RemoteDir);
+    f.SetPort(a.Port.isEmpty() ? QString("ftp") : a.Port);
+    f.SetTransferType(0);
+    f.SetPassive(true); // as new servers are: behind NAT an active connection gets no listing
+    f.SetMultiThreaded(true);
     try {
-        // A user and password written in the address win over the fields.
-        const TEasyForm::TAddress a = TEasyForm::ParseUrl(m_easyForm->Url());
-        TConnectForm& f = *m_connectForm;
-        f.SetHostName(a.Host);
-        f.SetUserName(a.HasUser ? a.User : m_easyForm->UserName());
-        f.SetPassword(a.HasPassword ? a.Password : m_easyForm->Password());
-        f.SetRemoteDir(a.RemoteDir);
-        f.SetPort(a.Port.isEmpty() ? QString("ftp") : a.Port);
-        f.SetTransferType(0);
-        f.SetPassive(false);
-        f.SetMultiThreaded(true);
         ConnectWithDialogFields();
     } catch (const std::exception&) {
         IPrompt::Instance().MessageBox("Connection error. Try again. ", ErrorCaption);

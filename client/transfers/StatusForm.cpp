@@ -384,7 +384,7 @@ void TStatusForm::showEvent(QShowEvent* e)
         const QRect outer = m_mainWindow->window()->frameGeometry();
         move(outer.left() + (outer.width() - width()) / 2, outer.top() + (outer.height() - height()) / 2);
     }
-    m_host.ShowPage("Preview");
+    m_host.ShowPage("Messages"); // where a failure of the transfer is told
     if (height() != 325)
         setFixedHeight(325);
 }

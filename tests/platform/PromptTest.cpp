@@ -1,12 +1,16 @@
 #include "Prompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -258,4 +262,36 @@ TEST(Prompt, FillFieldRules)
     EXPECT_EQ(clicks, 1);
     // The root itself by its name.
     EXPECT_FALSE(TScriptedPrompt::FillField(d, "ConnectForm", 1)); // a QDialog is no field
+}
+
+// The real message box: Enter presses the default button the caller names,
+// Escape cancels.
+TEST(Prompt, QtMessageBoxEnterPressesTheNamedDefault)
+{
+    const struct {
+        TMsgResult Default;
+        int Key;
+        TMsgResult Want;
+    } cases[] = {
+        {mrNo, Qt::Key_Return, mrNo},
+        {mrCancel, Qt::Key_Return, mrCancel},
+        {mrYes, Qt::Key_Enter, mrYes},
+        {mrNo, Qt::Key_Escape, mrCancel},
+    };
+    TQtPrompt prompt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        QTimer press;
+        press.setInterval(10);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            press.stop();
+            QKeyEvent down(QEvent::KeyPress, c.Key, Qt::NoModifier);
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &down);
+        });
+        press.start();
+        EXPECT_EQ(prompt.MessageBox("Go on?", "Unknown certificate", mbYesNoCancel, miQuestion, c.Default), c.Want);
+    }
 }

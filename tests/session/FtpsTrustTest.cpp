@@ -2,6 +2,7 @@
 // its stored answers (unknown, stored, changed), alone and through the connect flow.
 #include "FtpsTrust.h"
 
+#include "FtpAddress.h"
 #include "Ftpcli.h"
 #include "Prompt.h"
 #include "SessionTestHost.h"
@@ -29,6 +30,9 @@ TEST(FtpsScheme, HostFieldChoosesTheMode)
         {"ftps://h", "", "h", ftpTlsImplicit, "990"},
         {" ftps://h ", "21", "h", ftpTlsImplicit, "990"},
         {"ftps://h", "2990", "h", ftpTlsImplicit, "2990"},
+        {"ftps://h:21/pub/", "ftp", "h", ftpTlsImplicit, "21"}, // a port written in the address wins
+        {"ftpes://[::1]:2121", "ftp", "::1", ftpTlsExplicit, "2121"},
+        {"h:2121", "ftp", "h", ftpTlsNone, "2121"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Host);
@@ -40,6 +44,57 @@ TEST(FtpsScheme, HostFieldChoosesTheMode)
         EXPECT_EQ(ftp.HostName(), c.WantHost);
         EXPECT_EQ(ftp.TlsMode(), c.WantMode);
         EXPECT_EQ(ftp.Port(), c.WantPort);
+    }
+}
+
+// The login of an address in the host field wins over the fields; a scheme
+// the program does not speak leaves nothing to connect to, and says why
+// without quoting what may be a password.
+TEST(FtpsScheme, LoginComesAlongAndOtherSchemesAreRefused)
+{
+    TFtpClient ftp;
+    ftp.SetUserName("field");
+    ftp.SetPassWord("fieldpw");
+    ftp.SetHostName("ftpes://b%40b:p%3Aw@h/");
+    QString refused = "stale";
+    EXPECT_EQ(ApplyHostScheme(ftp, &refused), "h");
+    EXPECT_EQ(refused, "");
+    EXPECT_EQ(ftp.UserName(), "b@b");
+    EXPECT_EQ(ftp.PassWord(), "p:w");
+
+    // What Easy connect puts into the host field reads back the same way.
+    for (const char* address : {"ftps://h:21/pub/", "ftpes://[::1]:2121/", "ftps://h/", "ftp://h:2121/"}) {
+        SCOPED_TRACE(address);
+        TFtpAddress a;
+        ASSERT_EQ(TFtpAddress::Parse(address, a), TFtpAddress::arOk);
+        TFtpClient fromField;
+        fromField.SetHostName(a.HostField());
+        fromField.SetPort(a.Port.isEmpty() ? "ftp" : a.Port);
+        EXPECT_EQ(ApplyHostScheme(fromField), a.Host);
+        EXPECT_EQ(fromField.TlsMode(), a.TlsMode);
+        EXPECT_EQ(fromField.Port(), a.Port.isEmpty() ? (a.TlsMode == ftpTlsImplicit ? "990" : "ftp") : a.Port);
+    }
+
+    const struct {
+        const char* Host;
+        const char* Said; // in the refusal
+    } refusedCases[] = {
+        {"sftp://h", "\"sftp://\""},
+        {"HTTP://h/", "\"HTTP://\""},
+        {"ftpx://bob:pw@h", "\"ftpx://\""},
+        {"bob:pw//x@h", "does not begin with a scheme"},
+    };
+    for (const auto& c : refusedCases) {
+        SCOPED_TRACE(c.Host);
+        TFtpClient other;
+        other.SetTlsMode(ftpTlsExplicit);
+        other.SetHostName(c.Host);
+        EXPECT_EQ(ApplyHostScheme(other, &refused), "");
+        EXPECT_EQ(other.HostName(), "");
+        EXPECT_EQ(other.TlsMode(), ftpTlsNone);
+        EXPECT_TRUE(refused.contains(c.Said)) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("ftpes://")) << refused.toStdString();
+        EXPECT_FALSE(refused.contains("pw")) << refused.toStdString();
     }
 }
 
@@ -62,11 +117,13 @@ TEST_F(CertificateTrustTest, UnknownStoredAndChanged)
     const QSslCertificate b = Second.Certificate();
     const QString fp = TCertificateTrust::Fingerprint(a);
 
-    // Unknown: the user sees what identifies it; "No" trusts it this once only.
+    // Unknown: the user sees what identifies it; "No" trusts it this once
+    // only, and is what Enter answers.
     Prompt.AnswerMessage(mrNo);
     EXPECT_TRUE(TCertificateTrust::Check(&Prompt, "Host.example", "21", a, "self-signed"));
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_EQ(Prompt.Asked[0].Caption, "Unknown certificate");
+    EXPECT_EQ(Prompt.Asked[0].Default, mrNo);
     const QString text = Prompt.Asked[0].Text;
     EXPECT_TRUE(text.contains(fp.left(2).toUpper() + ":" + fp.mid(2, 2).toUpper())) << text.toStdString();
     for (const char* part : {"Subject: localhost", "Issuer: localhost", "Valid from", "self-signed", "port 21"})
@@ -83,11 +140,13 @@ TEST_F(CertificateTrustTest, UnknownStoredAndChanged)
     EXPECT_TRUE(Prompt.Asked.isEmpty());
     EXPECT_FALSE(TCertificateTrust::Check(nullptr, "host.example", "990", a, "self-signed"));
 
-    // Changed: a loud warning; refusing keeps the trusted one, "Yes" replaces it.
+    // Changed: a loud warning, Enter refuses; refusing keeps the trusted
+    // one, "Yes" replaces it.
     Prompt.AnswerMessage(mrCancel);
     EXPECT_FALSE(TCertificateTrust::Check(&Prompt, "host.example", "21", b, "self-signed"));
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_EQ(Prompt.Asked[0].Caption, "Certificate changed");
+    EXPECT_EQ(Prompt.Asked[0].Default, mrCancel);
     EXPECT_TRUE(Prompt.Asked[0].Text.startsWith("WARNING: THE SERVER'S CERTIFICATE HAS CHANGED!"));
     EXPECT_EQ(TCertificateTrust::Stored("host.example", "21"), fp);
     EXPECT_FALSE(TCertificateTrust::Check(nullptr, "host.example", "21", b, "self-signed"));

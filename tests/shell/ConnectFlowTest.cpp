@@ -8,10 +8,13 @@
 #include "RemoteSession.h"
 #include "ServersFile.h"
 #include "SiteManager.h"
+#include "TestCertificate.h"
 #include "TextFile.h"
+#include "VsftpdServer.h"
 
 #include <QComboBox>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTcpServer>
 
 #include <stdexcept>
@@ -44,6 +47,9 @@ TEST_F(MainFlowTest, AFailedConnectionShowsItsCause)
     fake.AddReply("PASS", "530 Authentication failed\r\n");
     QuickConnect("127.0.0.1", fake.Port(), "u", "wrong");
     ASSERT_FALSE(W().RuzIveDarezi().Connected());
+    auto* pages = Child<QTabWidget>(&W(), "PageControl1");
+    const auto page = [pages] { return pages->tabText(pages->currentIndex()); };
+    EXPECT_QEQ(page(), "Messages"); // where the cause is
 
     const struct {
         QString Host;
@@ -64,6 +70,7 @@ TEST_F(MainFlowTest, AFailedConnectionShowsItsCause)
         ASSERT_FALSE(errors.isEmpty());
         EXPECT_TRUE(errors.last().contains(c.Cause)) << errors.last().toStdString();
         EXPECT_FALSE(W().RuzIveDarezi().Connected());
+        EXPECT_QEQ(page(), "Messages");
     }
 
     // The site manager and Easy connect go the same way.
@@ -136,7 +143,8 @@ TEST_F(MainFlowTest, EasyConnectTakesPortAndLoginFromTheAddress)
     EXPECT_QEQ(top.join(','), "pub");
 }
 
-// An address on the command line opens Easy connect with it; OK connects.
+// An address on the command line opens Easy connect with it, its password
+// masked in the password field, not readable in the address; OK connects.
 TEST_F(MainFlowTest, AddressOnTheCommandLineOpensEasyConnect)
 {
     PyFtpdServer server;
@@ -144,17 +152,120 @@ TEST_F(MainFlowTest, AddressOnTheCommandLineOpensEasyConnect)
     const QString url = QString("ftp://%1:%2@127.0.0.1:%3/")
                             .arg(PyFtpdServer::User(), PyFtpdServer::Password())
                             .arg(server.Port());
-    QString shown;
+    QStringList shown;
+    bool masked = false;
     Prompt.AnswerDialogWith([&](QDialog& d) {
-        shown = Child<QLineEdit>(&d, "URLEdit")->text();
+        for (const char* f : {"URLEdit", "NameEdit", "PassEdit"})
+            shown << Child<QLineEdit>(&d, f)->displayText();
+        masked = Child<QLineEdit>(&d, "PassEdit")->echoMode() == QLineEdit::Password;
         d.accept();
         return int(QDialog::Accepted);
     });
     TFTPMainForm& w = OpenWindow({url});
     ASSERT_TRUE(PumpUntil([&] { return w.RuzIveDarezi().Connected(); }, 10000));
-    EXPECT_QEQ(shown, url);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_QEQ(shown[0], QString("ftp://127.0.0.1:%1/").arg(server.Port()));
+    EXPECT_QEQ(shown[1], PyFtpdServer::User());
+    EXPECT_FALSE(shown.join(' ').contains(PyFtpdServer::Password()));
+    EXPECT_TRUE(masked);
     ASSERT_EQ(Prompt.Asked.size(), 1);
     EXPECT_QEQ(Prompt.Asked[0].Caption, "EasyForm");
+}
+
+// Every way an address reaches the session keeps its scheme: "ftp://" logs
+// in, "ftpes://" asks AUTH TLS first and never sends the login to a server
+// that refuses it, "ftps://" talks TLS from the first byte, and a scheme the
+// program does not speak reaches no server at all. After a failure the
+// Messages page, where the cause is, is in front.
+TEST_F(MainFlowTest, EveryWayInKeepsTheSchemeOfTheAddress)
+{
+    enum TEntry { enEasy, enCommandLine, enQuick, enPathBox };
+    const char* entryNames[] = {"Easy connect", "command line", "Quick connect", "path box"};
+    const struct {
+        const char* Scheme;
+        TFtpTlsMode Mode;
+    } schemes[] = {{"ftp", ftpTlsNone}, {"ftpes", ftpTlsExplicit}, {"ftps", ftpTlsImplicit}, {"sftp", ftpTlsNone}};
+    for (int entry = enEasy; entry <= enPathBox; ++entry) {
+        for (const auto& sc : schemes) {
+            const QString scheme = QString::fromLatin1(sc.Scheme);
+            SCOPED_TRACE(std::string(entryNames[entry]) + ", " + sc.Scheme);
+            FakeFtpServer target;
+            StartFake(target, UnixLine(false, 1, "x"));
+            target.AddReply("AUTH", "500 Command \"AUTH\" not understood.\r\n");
+            const QString url = QString("%1://bob:s3cret@127.0.0.1:%2/").arg(scheme).arg(target.Port());
+            FakeFtpServer home;
+            Prompt.Clear();
+            if (entry == enCommandLine) {
+                Prompt.AnswerDialog(true); // OK on the address as given
+                OpenWindow({url});
+            } else {
+                OpenWindow();
+            }
+            if (entry == enEasy) {
+                Prompt.AnswerDialog(true, {{"URLEdit", url}});
+                A("ConnectAction")->trigger();
+            } else if (entry == enQuick) {
+                QuickConnect(url, 21, "field", "fieldpw");
+            } else if (entry == enPathBox) {
+                StartFake(home, UnixLine(false, 1, "y"));
+                QuickConnect("127.0.0.1", home.Port(), "u", "p");
+                ASSERT_TRUE(W().RuzIveDarezi().Connected());
+                auto* box = Child<QComboBox>(&W(), "PathComboBox");
+                box->lineEdit()->selectAll();
+                box->lineEdit()->insert(url);
+                PressKey(box, Qt::Key_Return);
+            }
+            const auto messageAsked = [&] {
+                for (const auto& q : Prompt.Asked)
+                    if (q.Kind == "message")
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(PumpUntil(
+                [&] { return messageAsked() || (W().RuzIveDarezi().Connected() && target.ConnectionCount() > 0); },
+                10000));
+            if (scheme == "ftps") // the hello may still be on its way when the client has given up
+                PumpUntil([&] { return !target.ControlBytes().isEmpty(); }, 2000);
+            const QByteArray bytes = target.ControlBytes();
+            if (scheme == "ftp") {
+                ASSERT_TRUE(W().RuzIveDarezi().Connected());
+                ASSERT_FALSE(target.Commands().isEmpty());
+                EXPECT_QEQ(target.Commands().first(), "USER bob");
+                continue;
+            }
+            // (From the path box a refused address leaves the session open as it was.)
+            EXPECT_FALSE(W().RuzIveDarezi().Connected() && target.ConnectionCount() > 0);
+            EXPECT_FALSE(bytes.contains("s3cret"));
+            EXPECT_FALSE(bytes.contains("USER"));
+            EXPECT_FALSE(bytes.contains("PASS"));
+            Settle();
+            auto* pages = Child<QTabWidget>(&W(), "PageControl1");
+            EXPECT_QEQ(pages->tabText(pages->currentIndex()), "Messages");
+            ASSERT_TRUE(messageAsked());
+            const QString said = Prompt.Asked.last().Text;
+            if (scheme == "ftpes") {
+                EXPECT_QEQ(target.Commands(), QList<QByteArray>({"AUTH TLS"}));
+                EXPECT_TRUE(said.contains("refused TLS")) << said.toStdString();
+            } else if (scheme == "ftps") {
+                EXPECT_TRUE(bytes.startsWith("\x16\x03")) << bytes.left(16).toHex().toStdString(); // a TLS hello
+            } else {
+                EXPECT_EQ(target.ConnectionCount(), 0);
+                EXPECT_TRUE(said.contains("\"sftp://\"")) << said.toStdString();
+                EXPECT_TRUE(LogHas(said));
+            }
+            if (scheme != "sftp") {
+                EXPECT_EQ(W().RuzIveDarezi().TlsMode(), sc.Mode);
+            }
+        }
+    }
+
+    // Without a port, "ftps://" goes to port 990.
+    Prompt.Clear();
+    Prompt.AnswerDialog(true, {{"URLEdit", "ftps://127.0.0.1/"}});
+    A("ConnectAction")->trigger();
+    ASSERT_EQ(Prompt.Asked.size(), 2);
+    EXPECT_TRUE(Prompt.Asked[1].Text.startsWith("Can't connect to 127.0.0.1 (port 990)"))
+        << Prompt.Asked[1].Text.toStdString();
 }
 
 // With no group yet, Finish is refused and the wizard stays open with what
@@ -243,4 +354,41 @@ TEST_F(MainFlowTest, FolderTreePerPortFollowsRenamesAndDeletes)
     EXPECT_TRUE(QFileInfo(file).fileName().endsWith(QString("_%1.dls").arg(server.Port())));
     EXPECT_TRUE(TextFile::ReadLines(file).contains("\tnew"));
     EXPECT_FALSE(QFile::exists(File("127.0.0.1.dls")));
+}
+
+// Easy connect reaches real TLS servers: explicit TLS forced by the server
+// and TLS from the first byte. The certificate question's Enter answer
+// ("this connection only") is the one given; nothing is stored for good.
+TEST_F(MainFlowTest, EasyConnectSpeaksTlsWithRealServers)
+{
+    SKIP_WITHOUT_VSFTPD();
+    TestCertificate cert;
+    ASSERT_TRUE(cert.Make());
+    for (const bool implicit : {false, true}) {
+        SCOPED_TRACE(implicit ? "ftps" : "ftpes");
+        VsftpdServer server;
+        server.SetTls(cert.CertFile(), cert.KeyFile(), implicit);
+        ASSERT_TRUE(server.Start());
+        WriteFile(server.UploadDir() + "/seen.txt", "x");
+        TFTPMainForm& w = OpenWindow();
+        Prompt.Clear();
+        Prompt.AnswerDialog(true, {{"URLEdit", QString("%1://localhost:%2/pub/")
+                                                   .arg(implicit ? "ftps" : "ftpes")
+                                                   .arg(server.Port())},
+                                   {"NameEdit", VsftpdServer::User()},
+                                   {"PassEdit", VsftpdServer::Password()}});
+        Prompt.AnswerMessage(mrNo);
+        A("ConnectAction")->trigger();
+        ASSERT_TRUE(w.RuzIveDarezi().Connected()) << Log().join('\n').toStdString();
+        EXPECT_EQ(w.RuzIveDarezi().TlsMode(), implicit ? ftpTlsImplicit : ftpTlsExplicit);
+        EXPECT_GE(RowOf("seen.txt"), 0);
+        ASSERT_EQ(Prompt.Asked.size(), 2);
+        EXPECT_QEQ(Prompt.Asked[1].Caption, "Unknown certificate");
+        EXPECT_EQ(Prompt.Asked[1].Default, mrNo);
+        EXPECT_TRUE(LogHas("Message > PROT P"));
+        EXPECT_QEQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "Zaz", "FTP Client")
+                       .childGroups()
+                       .filter("TrustedCertificates"),
+                   QStringList());
+    }
 }

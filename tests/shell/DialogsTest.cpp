@@ -256,6 +256,41 @@ TEST(EasyForm, InitialFields)
     EXPECT_EQ(Child<QLineEdit>(form, "PassEdit")->echoMode(), QLineEdit::Password);
 }
 
+// A login in the address, given (command line) or typed, leaves the address
+// field for the name and the masked password field; the rest stays as written.
+TEST(EasyForm, LoginMovesIntoTheMaskedFields)
+{
+    const struct {
+        const char* Url;
+        const char* Shown;
+        const char* User;
+        const char* Password;
+    } cases[] = {
+        {"ftpes://bob:s3cret@host.example:2121/pub/", "ftpes://host.example:2121/pub/", "bob", "s3cret"},
+        {"ftp://b%40b:p%3Aw@@h/", "ftp://h/", "b@b", "p:w@"},
+        {"bob:pw@h/pub", "h/pub", "bob", "pw"},
+        {"ftp://carol@h/", "ftp://h/", "carol", "Anonymous"}, // no password: the field's stays
+        {"ftp://h/pub/", "ftp://h/pub/", "anonymous", "Anonymous"},
+    };
+    for (bool typed : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Url) + (typed ? " typed" : " given"));
+            TEasyForm form;
+            auto* url = Child<QLineEdit>(form, "URLEdit");
+            if (typed) {
+                url->setText(QString::fromLatin1(c.Url));
+                Q_EMIT url->editingFinished();
+            } else {
+                form.SetUrl(QString::fromLatin1(c.Url));
+            }
+            EXPECT_EQ(url->text(), QString::fromLatin1(c.Shown));
+            EXPECT_EQ(form.UserName(), QString::fromLatin1(c.User));
+            EXPECT_EQ(form.Password(), QString::fromLatin1(c.Password));
+            EXPECT_EQ(Child<QLineEdit>(form, "PassEdit")->echoMode(), QLineEdit::Password);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- connection wizard
 
 TEST(ConnWizardForm, NextBackAndFinish)

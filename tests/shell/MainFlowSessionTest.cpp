@@ -254,7 +254,8 @@ TEST_F(MainFlowTest, EasyConnectSplitsTheAddressIntoHostAndFolder)
         EXPECT_QEQ(Child<QLineEdit>(&w.ConnectForm(), "HostEdit")->text(), "127.0.0.1") << at;
         EXPECT_QEQ(Child<QLineEdit>(&w.ConnectForm(), "RemoteDirEdit")->text(), c.RemoteDir) << at;
         EXPECT_TRUE(Child<QAbstractButton>(&w.ConnectForm(), "AutoButton")->isChecked()) << at;
-        EXPECT_FALSE(Child<QAbstractButton>(&w.ConnectForm(), "PassiveCheckBox")->isChecked()) << at;
+        EXPECT_TRUE(Child<QAbstractButton>(&w.ConnectForm(), "PassiveCheckBox")->isChecked()) << at;
+        EXPECT_TRUE(A("PassiveTransferAction")->isChecked()) << at;
         EXPECT_TRUE(Child<QAbstractButton>(&w.ConnectForm(), "MultiThread")->isChecked()) << at;
         QStringList cmds = ToStrings(Since(fake, from));
         // A reconnect first ends the older session.
@@ -265,6 +266,8 @@ TEST_F(MainFlowTest, EasyConnectSplitsTheAddressIntoHostAndFolder)
         const QStringList cwd = cmds.filter(QRegularExpression("^CWD"));
         EXPECT_QEQ(cwd, c.RemoteDir.isEmpty() ? QStringList() : QStringList({"CWD " + c.RemoteDir})) << at;
         EXPECT_TRUE(cmds.contains("LIST")) << at;
+        EXPECT_FALSE(cmds.filter(QRegularExpression("^(PASV|EPSV)$")).isEmpty()) << at; // behind NAT too
+        EXPECT_TRUE(cmds.filter(QRegularExpression("^(PORT|EPRT) ")).isEmpty()) << at;
     }
 }
 

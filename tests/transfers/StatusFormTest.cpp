@@ -264,7 +264,7 @@ TEST_F(StatusFormTest, ShowingStartsTimerAndAnimationClosingResets)
     EXPECT_TRUE(Form->AnimationActive());
     EXPECT_TRUE(Form->findChild<QTimer*>("Timer1")->isActive());
     EXPECT_EQ(Form->height(), 325);
-    EXPECT_EQ(Host.Pages, QStringList{"Preview"});
+    EXPECT_EQ(Host.Pages, QStringList{"Messages"}); // where a failure is told
 
     Form->BeginFile("Copy:a.bin", "To:/tmp/a.bin", 5000000);
     Clock.Advance(1000);
