@@ -98,7 +98,7 @@ bool TArchiveCommands::ConfirmLargeUnpack(const QString& name, qint64 unpacked, 
                 "An archive like this can fill the disk. Unpack it?")
             .arg(name, locale.formattedDataSize(packed), locale.toString(packed), locale.formattedDataSize(unpacked),
                  locale.toString(unpacked), locale.toString(unpacked / qMax<qint64>(1, packed)));
-    return m_host.Prompt().MessageBox(text, QStringLiteral("Ruz IVE Darezi!"), mbYesNo, miWarning) == mrYes;
+    return m_host.Prompt().MessageBox(text, QStringLiteral("Ruz IVE Darezi!"), mbYesNo, miWarning, mrNo) == mrYes;
 }
 
 void TArchiveCommands::DecompressButtonClick()

@@ -161,6 +161,8 @@ void TTaskRunner::SayNotConnected(TConnectResult result, const QString& servers)
 {
     if (result == crUnreachable)
         Say(CannotConnectText(*m_ftp));
+    else if (result == crSchemeRefused)
+        return; // the refusal has been said
     else
         Say("Connection to server \"" + servers + "\" false");
 }
@@ -178,7 +180,7 @@ TTaskRunner::TConnectResult TTaskRunner::Connect(const TTaskServer& server)
     host = ApplyHostScheme(ftp, &refused); // "ftpes://", "ftps://"; unattended: stored certificates only
     if (!refused.isEmpty()) {
         Say(refused); // a scheme not spoken: never tried as plain FTP
-        return false;
+        return crSchemeRefused;
     }
     ftp.SetUserName(server.UserName.isEmpty() ? QString("Anonymous") : server.UserName);
     ftp.SetPassWord(server.Password.isEmpty() ? MailAddress : server.Password);

@@ -84,7 +84,7 @@ public:
     static QString CannotConnectText(const TFtpClient& ftp);
 
 private:
-    enum TConnectResult { crConnected, crUnreachable, crRefused };
+    enum TConnectResult { crConnected, crUnreachable, crRefused, crSchemeRefused };
     TConnectResult Connect(const TTaskServer& server);
     // The log line for a server that was not reached or refused the login.
     void SayNotConnected(TConnectResult result, const QString& servers);

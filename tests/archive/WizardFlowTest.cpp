@@ -309,6 +309,7 @@ TEST_F(WizardFlowTest, AnArchiveFarLargerUnpackedAsksWithBothSizesFirst)
     const QString question = Prompt.Asked[2].Text;
     EXPECT_TRUE(question.contains(QLocale().toString(packed)) && question.contains(QLocale().toString(101 << 20)))
         << question.toStdString();
+    EXPECT_EQ(Prompt.Asked[2].Default, mrNo); // Enter does not unpack
     EXPECT_EQ(page, 1); // back on page 2, no error box after the user's own no
     EXPECT_FALSE(QFileInfo::exists(target.path() + "/out"));
     EXPECT_FALSE(QFileInfo::exists(local.path() + "/bomb.zip"));
