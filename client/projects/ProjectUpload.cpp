@@ -103,6 +103,11 @@ bool TProjectUpload::UploadProject(QStandardItem* project, TProjectUploadMode mo
 
 bool TProjectUpload::EnterFolder(const QString& text, bool create)
 {
+    if (text.isEmpty()) {
+        // Never "MKD " or "CWD " without a name.
+        m_host.Log("A project folder without a name is skipped");
+        return false;
+    }
     // The folder exists when the list shows any item of that name, in any
     // case; it is entered under the name it is listed with, or else under
     // the name it was created with.
@@ -126,8 +131,8 @@ bool TProjectUpload::EnterFolder(const QString& text, bool create)
 void TProjectUpload::Structure(QStandardItem* parent)
 {
     for (int r = 0; r < parent->rowCount() && !m_walk->Lost(); ++r) {
-        const QString text = parent->child(r)->text();
-        if (ProjectText::IsFileNode(text) || !EnterFolder(text, true))
+        const QStandardItem& node = *parent->child(r);
+        if (ProjectNode::IsFile(node) || !EnterFolder(ProjectNode::Name(node), true))
             continue;
         Structure(parent->child(r));
         m_walk->Leave();
@@ -143,12 +148,12 @@ bool TProjectUpload::Walk(QStandardItem* parent, TProjectUploadMode mode)
         if (m_connectionLost)
             return true;
         QStandardItem* node = parent->child(r);
-        const QString text = node->text();
-        if (ProjectText::IsFileNode(text)) {
-            if (!UploadFileNode(text, mode))
+        if (ProjectNode::IsFile(*node)) {
+            if (!UploadFileNode(*node, mode))
                 return true; // connection lost: the levels above end too
             continue;
         }
+        const QString text = ProjectNode::Name(*node);
         if (!EnterFolder(text, mode != pmChanged)) {
             if (m_walk->Lost())
                 return false;
@@ -165,10 +170,15 @@ bool TProjectUpload::Walk(QStandardItem* parent, TProjectUploadMode mode)
     return true;
 }
 
-bool TProjectUpload::UploadFileNode(const QString& text, TProjectUploadMode mode)
+bool TProjectUpload::UploadFileNode(const QStandardItem& node, TProjectUploadMode mode)
 {
     QString name, path;
-    ProjectText::Split(text, name, path);
+    ProjectNode::Parts(node, name, path);
+    if (name.isEmpty()) {
+        // Never "STOR " without a name.
+        m_host.Log("A project file without a name is skipped: " + path);
+        return true;
+    }
     const QFileInfo fi(path);
     if (!fi.isFile()) {
         m_host.Log("File not found: " + path);

@@ -49,7 +49,7 @@ private:
     // The remote name of a folder node, entering it (and creating it when
     // `create`); false when it is skipped.
     bool EnterFolder(const QString& text, bool create);
-    bool UploadFileNode(const QString& text, TProjectUploadMode mode);
+    bool UploadFileNode(const QStandardItem& node, TProjectUploadMode mode);
     QString Cased(const QString& name) const;
     void MakeRemoteFolderCased(const QString& name);
 

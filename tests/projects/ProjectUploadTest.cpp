@@ -169,6 +169,30 @@ TEST_F(ProjectUploadTest, MissingFilesAndUnenterableFoldersAreSkipped)
     EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
 }
 
+TEST_F(ProjectUploadTest, NamelessNodesSendNoCommand)
+{
+    // A nameless folder and a nameless file (as a damaged file or an old
+    // edit may leave them): skipped with a line in the log, and no command
+    // ever goes out without its name; the rest goes up.
+    LocalSite site("Nameless");
+    site.project->appendRow(ProjectNode::New(false, ""));
+    site.project->child(site.project->rowCount() - 1)->appendRow(ProjectNode::New(true, "in.txt", site.Path("a.txt")));
+    site.project->appendRow(ProjectNode::New(true, "", site.Path("a.txt")));
+    TProjectUpload up(Host, *Host.Session);
+    for (TProjectUploadMode mode : {pmStructure, pmAll, pmUpdate}) {
+        Host.LogLines.clear();
+        up.UploadProject(site.project, mode);
+        static const QRegularExpression bare("^Message > (STOR|APPE|MKD|CWD|DELE|RNFR|RNTO|SIZE|MDTM|MFMT) *$");
+        for (const QString& l : Host.LogLines)
+            EXPECT_FALSE(bare.match(l).hasMatch()) << S(l) << " mode " << mode;
+        EXPECT_TRUE(Host.LogHas("A project folder without a name is skipped")) << mode;
+        EXPECT_EQ(Host.LogHas("A project file without a name is skipped: " + site.Path("a.txt")), mode != pmStructure);
+    }
+    ExpectSame(site, "f/b.txt", "f/b.txt");
+    EXPECT_FALSE(QFile::exists(Remote("in.txt")));
+    EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
+}
+
 TEST_F(ProjectUploadTest, StatusPageNameStaysInTheProgramFolder)
 {
     EXPECT_EQ(S(TProjectUpload::StatusPagePath("../up/x")), S(Platform::ProgramFile(".._up_x.htm")));
