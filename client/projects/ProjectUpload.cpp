@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStandardItem>
 
 namespace {
@@ -51,6 +50,12 @@ QString TProjectUpload::DateText(const QDate& d)
         .arg(sep)
         .arg(d.month(), 2, 10, QChar('0'))
         .arg(d.year(), 4, 10, QChar('0'));
+}
+
+QString TProjectUpload::EntryLine(const QString& localPath, const QDateTime& modified, qint64 size)
+{
+    return "<LI>" + localPath + " Date:" + DateText(modified.date()) + " " + modified.toString("HH:mm:ss.zzz") +
+           " Size:" + QString::number(size);
 }
 
 QString TProjectUpload::Cased(const QString& name) const
@@ -184,8 +189,8 @@ bool TProjectUpload::UploadFileNode(const QStandardItem& node, TProjectUploadMod
         m_host.Log("File not found: " + path);
         return true;
     }
-    QDate date = fi.lastModified().date();
-    if (mode != pmAll && !IsProjectFileChanged(path, date))
+    QDateTime modified = fi.lastModified();
+    if (mode != pmAll && !IsProjectFileChanged(path, modified))
         return true;
     m_host.ChooseTransferType(path);
     TFileTransfer t;
@@ -193,6 +198,7 @@ bool TProjectUpload::UploadFileNode(const QStandardItem& node, TProjectUploadMod
     t.LocalPath = path;
     t.RemoteName = Cased(name);
     t.Size = fi.size();
+    const QString entry = EntryLine(path, modified, t.Size);
     const bool ok = m_host.TransferFile(t);
     if (!m_host.RuzIveDarezi().Connected()) {
         m_connectionLost = true;
@@ -202,23 +208,27 @@ bool TProjectUpload::UploadFileNode(const QStandardItem& node, TProjectUploadMod
     // Only a file that went up whole is recorded; a failed one is tried again
     // by the next upload of changed files.
     if (ok)
-        m_newStatus << "<LI>" + path + " Date:" + DateText(date);
+        m_newStatus << entry;
     return true;
 }
 
-bool TProjectUpload::IsProjectFileChanged(const QString& localPath, QDate& date)
+bool TProjectUpload::IsProjectFileChanged(const QString& localPath, QDateTime& modified)
 {
+    // Unchanged only when the entry of the last upload names the same
+    // modification time, to the millisecond, and the same size; an entry
+    // that holds less (a date alone), or a file that cannot be looked at,
+    // counts as changed.
     const QFileInfo fi(localPath);
-    date = fi.exists() ? fi.lastModified().date() : QDate::currentDate();
+    if (!fi.isFile()) {
+        modified = QDateTime::currentDateTime();
+        return true;
+    }
+    modified = fi.lastModified();
     const auto entry = m_oldEntries.constFind(localPath);
-    if (entry == m_oldEntries.cend())
+    if (entry == m_oldEntries.cend() || !modified.isValid())
         return true;
     const QString& line = m_oldStatus[*entry];
-    static const QRegularExpression digits("\\d+");
-    QList<int> parts;
-    for (auto it = digits.globalMatch(line.mid(line.lastIndexOf(" Date:") + 6, 50)); it.hasNext();)
-        parts << it.next().captured().toInt();
-    if (parts.size() != 3 || QDate(parts[2], parts[1], parts[0]) != date)
+    if (line != EntryLine(localPath, modified, fi.size()))
         return true;
     m_newStatus << line;
     return false;
