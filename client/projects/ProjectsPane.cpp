@@ -257,8 +257,8 @@ void TProjectsPane::LoadProjects(QStringList* startupLog)
         if (!f.open(QIODevice::ReadOnly)) {
             // Nothing of it is known: it stays as it is at close.
             m_keepFile = "it could not be read at start (" + f.errorString() + ")";
-            m_host.Prompt().MessageBox("projects.dat could not be read: " + f.errorString() +
-                                           "\nIt is left as it is when the program closes.",
+            m_host.Prompt().MessageBox("projects.dat could not be read (" + f.errorString() +
+                                           ").\nIt is left as it is when the program closes.",
                                        "Error!", mbOk, miError);
         } else if (!ProjectsFile::Read(f.readAll(), m_model, error)) {
             m_host.Prompt().MessageBox(error, "Error!", mbOk, miError);

@@ -147,7 +147,7 @@ TEST_F(ProjectsPaneTest, AFileThatDidNotLoadWholeIsNeverLost)
     Host.Prompter.Clear();
     Pane->LoadProjects();
     ASSERT_EQ(Messages().size(), 1);
-    EXPECT_TRUE(Messages()[0].startsWith("projects.dat could not be read: ")) << S(Messages()[0]);
+    EXPECT_TRUE(Messages()[0].startsWith("projects.dat could not be read (")) << S(Messages()[0]);
     QString why;
     EXPECT_FALSE(Pane->SaveProjects(&why));
     EXPECT_TRUE(why.contains(path)) << S(why);
