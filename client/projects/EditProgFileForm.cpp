@@ -47,21 +47,27 @@ TEditProgFileForm::TEditProgFileForm(QWidget* parent) : QDialog(parent)
     connect(m_browse, &QPushButton::clicked, this, &TEditProgFileForm::BrowseButtonClick);
 }
 
-void TEditProgFileForm::SetNode(const QString& text, bool isFile)
+void TEditProgFileForm::SetNode(bool isFile, const QString& name, const QString& path, bool mayBeEmpty)
 {
     m_isFile = isFile;
-    QString name = text, path;
-    if (isFile)
-        ProjectText::Split(text, name, path);
+    m_mayBeEmpty = mayBeEmpty;
     m_fileName->setText(name);
-    m_localPath->setText(path);
+    m_localPath->setText(isFile ? path : QString());
     m_localPath->setEnabled(isFile);
     m_browse->setEnabled(isFile);
 }
 
-QString TEditProgFileForm::NodeText() const
+void TEditProgFileForm::accept()
 {
-    return m_isFile ? ProjectText::FileNodeText(m_fileName->text(), m_localPath->text()) : m_fileName->text();
+    QString why = ProjectText::Refusal(m_fileName->text(), m_mayBeEmpty);
+    if (why.isEmpty() && (m_localPath->text().contains('\r') || m_localPath->text().contains('\n')))
+        why = QStringLiteral("A local path may not hold a line break");
+    if (!why.isEmpty()) {
+        IPrompt::Instance().MessageBox(why, "Error!", mbOk, miInformation);
+        m_fileName->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TEditProgFileForm::BrowseButtonClick()

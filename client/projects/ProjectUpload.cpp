@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStandardItem>
 
 namespace {
@@ -51,6 +50,12 @@ QString TProjectUpload::DateText(const QDate& d)
         .arg(sep)
         .arg(d.month(), 2, 10, QChar('0'))
         .arg(d.year(), 4, 10, QChar('0'));
+}
+
+QString TProjectUpload::EntryLine(const QString& localPath, const QDateTime& modified, qint64 size)
+{
+    return "<LI>" + localPath + " Date:" + DateText(modified.date()) + " " + modified.toString("HH:mm:ss.zzz") +
+           " Size:" + QString::number(size);
 }
 
 QString TProjectUpload::Cased(const QString& name) const
@@ -103,6 +108,11 @@ bool TProjectUpload::UploadProject(QStandardItem* project, TProjectUploadMode mo
 
 bool TProjectUpload::EnterFolder(const QString& text, bool create)
 {
+    if (text.isEmpty()) {
+        // Never "MKD " or "CWD " without a name.
+        m_host.Log("A project folder without a name is skipped");
+        return false;
+    }
     // The folder exists when the list shows any item of that name, in any
     // case; it is entered under the name it is listed with, or else under
     // the name it was created with.
@@ -126,8 +136,8 @@ bool TProjectUpload::EnterFolder(const QString& text, bool create)
 void TProjectUpload::Structure(QStandardItem* parent)
 {
     for (int r = 0; r < parent->rowCount() && !m_walk->Lost(); ++r) {
-        const QString text = parent->child(r)->text();
-        if (ProjectText::IsFileNode(text) || !EnterFolder(text, true))
+        const QStandardItem& node = *parent->child(r);
+        if (ProjectNode::IsFile(node) || !EnterFolder(ProjectNode::Name(node), true))
             continue;
         Structure(parent->child(r));
         m_walk->Leave();
@@ -143,12 +153,12 @@ bool TProjectUpload::Walk(QStandardItem* parent, TProjectUploadMode mode)
         if (m_connectionLost)
             return true;
         QStandardItem* node = parent->child(r);
-        const QString text = node->text();
-        if (ProjectText::IsFileNode(text)) {
-            if (!UploadFileNode(text, mode))
+        if (ProjectNode::IsFile(*node)) {
+            if (!UploadFileNode(*node, mode))
                 return true; // connection lost: the levels above end too
             continue;
         }
+        const QString text = ProjectNode::Name(*node);
         if (!EnterFolder(text, mode != pmChanged)) {
             if (m_walk->Lost())
                 return false;
@@ -165,17 +175,22 @@ bool TProjectUpload::Walk(QStandardItem* parent, TProjectUploadMode mode)
     return true;
 }
 
-bool TProjectUpload::UploadFileNode(const QString& text, TProjectUploadMode mode)
+bool TProjectUpload::UploadFileNode(const QStandardItem& node, TProjectUploadMode mode)
 {
     QString name, path;
-    ProjectText::Split(text, name, path);
+    ProjectNode::Parts(node, name, path);
+    if (name.isEmpty()) {
+        // Never "STOR " without a name.
+        m_host.Log("A project file without a name is skipped: " + path);
+        return true;
+    }
     const QFileInfo fi(path);
     if (!fi.isFile()) {
         m_host.Log("File not found: " + path);
         return true;
     }
-    QDate date = fi.lastModified().date();
-    if (mode != pmAll && !IsProjectFileChanged(path, date))
+    QDateTime modified = fi.lastModified();
+    if (mode != pmAll && !IsProjectFileChanged(path, modified))
         return true;
     m_host.ChooseTransferType(path);
     TFileTransfer t;
@@ -183,6 +198,7 @@ bool TProjectUpload::UploadFileNode(const QString& text, TProjectUploadMode mode
     t.LocalPath = path;
     t.RemoteName = Cased(name);
     t.Size = fi.size();
+    const QString entry = EntryLine(path, modified, t.Size);
     const bool ok = m_host.TransferFile(t);
     if (!m_host.RuzIveDarezi().Connected()) {
         m_connectionLost = true;
@@ -192,23 +208,27 @@ bool TProjectUpload::UploadFileNode(const QString& text, TProjectUploadMode mode
     // Only a file that went up whole is recorded; a failed one is tried again
     // by the next upload of changed files.
     if (ok)
-        m_newStatus << "<LI>" + path + " Date:" + DateText(date);
+        m_newStatus << entry;
     return true;
 }
 
-bool TProjectUpload::IsProjectFileChanged(const QString& localPath, QDate& date)
+bool TProjectUpload::IsProjectFileChanged(const QString& localPath, QDateTime& modified)
 {
+    // Unchanged only when the entry of the last upload names the same
+    // modification time, to the millisecond, and the same size; an entry
+    // that holds less (a date alone), or a file that cannot be looked at,
+    // counts as changed.
     const QFileInfo fi(localPath);
-    date = fi.exists() ? fi.lastModified().date() : QDate::currentDate();
+    if (!fi.isFile()) {
+        modified = QDateTime::currentDateTime();
+        return true;
+    }
+    modified = fi.lastModified();
     const auto entry = m_oldEntries.constFind(localPath);
-    if (entry == m_oldEntries.cend())
+    if (entry == m_oldEntries.cend() || !modified.isValid())
         return true;
     const QString& line = m_oldStatus[*entry];
-    static const QRegularExpression digits("\\d+");
-    QList<int> parts;
-    for (auto it = digits.globalMatch(line.mid(line.lastIndexOf(" Date:") + 6, 50)); it.hasNext();)
-        parts << it.next().captured().toInt();
-    if (parts.size() != 3 || QDate(parts[2], parts[1], parts[0]) != date)
+    if (line != EntryLine(localPath, modified, fi.size()))
         return true;
     m_newStatus << line;
     return false;

@@ -22,18 +22,135 @@ bool Split(const QString& text, QString& name, QString& path)
 
 QString FileNodeText(const QString& name, const QString& path) { return name + " (" + path + ")"; }
 
-QString Refusal(const QString& name)
+QString Refusal(const QString& name, bool mayBeEmpty)
 {
+    if (name.isEmpty() && !mayBeEmpty)
+        return QStringLiteral("A folder or file name may not be empty");
     if (name.startsWith('\t') || name.startsWith(' '))
         return QStringLiteral("A name may not begin with a blank or a TAB");
     if (name.contains('\r') || name.contains('\n'))
         return QStringLiteral("A name may not hold a line break");
-    if (name.contains('('))
-        return QStringLiteral("A project, folder or file name may not hold \"(\"");
     return {};
 }
 
 } // namespace ProjectText
+
+namespace ProjectNode {
+
+namespace {
+
+const QString FolderMark = QStringLiteral("((d:");
+const QString FileMark = QStringLiteral("((f:");
+
+QString Escaped(const QString& name)
+{
+    QString out = name;
+    out.replace('%', QLatin1String("%25"));
+    out.replace('(', QLatin1String("%28"));
+    return out;
+}
+
+QString Unescaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && text.mid(i, 3) == QLatin1String("%28")) {
+            out += '(';
+            i += 2;
+        } else if (text[i] == '%' && text.mid(i, 3) == QLatin1String("%25")) {
+            out += '%';
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsFile(const QStandardItem& item)
+{
+    const QVariant kind = item.data(KindRole);
+    return kind.isValid() ? kind.toInt() == nkFile : ProjectText::IsFileNode(item.text());
+}
+
+void Parts(const QStandardItem& item, QString& name, QString& path)
+{
+    path.clear();
+    if (item.data(KindRole).isValid()) {
+        name = item.data(NameRole).toString();
+        path = item.data(PathRole).toString();
+    } else if (!ProjectText::Split(item.text(), name, path)) {
+        name = item.text();
+    }
+}
+
+QString Name(const QStandardItem& item)
+{
+    QString name, path;
+    Parts(item, name, path);
+    return name;
+}
+
+void Set(QStandardItem& item, bool file, const QString& name, const QString& path)
+{
+    item.setText(file ? ProjectText::FileNodeText(name, path) : name);
+    if (name.contains('(')) {
+        item.setData(file ? nkFile : nkFolder, KindRole);
+        item.setData(name, NameRole);
+        item.setData(file ? path : QString(), PathRole);
+    } else {
+        item.setData(QVariant(), KindRole);
+        item.setData(QVariant(), NameRole);
+        item.setData(QVariant(), PathRole);
+    }
+}
+
+QStandardItem* New(bool file, const QString& name, const QString& path)
+{
+    auto* item = new QStandardItem;
+    item->setEditable(false);
+    item->setDropEnabled(true);
+    Set(*item, file, name, path);
+    return item;
+}
+
+QString StoredText(const QStandardItem& item)
+{
+    // The plain text, unless it would not read back as this node: a name
+    // holding "(", a text that would read as indentation, or one that
+    // begins like a marked line.
+    const QString text = item.text();
+    QString name, path;
+    Parts(item, name, path);
+    if (!name.contains('(') && !text.startsWith(' ') && !text.startsWith('\t') && !text.startsWith(FolderMark) &&
+        !text.startsWith(FileMark))
+        return text;
+    if (!IsFile(item))
+        return FolderMark + Escaped(name);
+    return FileMark + ProjectText::FileNodeText(Escaped(name), path);
+}
+
+QStandardItem* FromStoredText(const QString& text)
+{
+    if (text.startsWith(FolderMark))
+        return New(false, Unescaped(text.mid(FolderMark.size())));
+    if (text.startsWith(FileMark)) {
+        const QString rest = text.mid(FileMark.size());
+        const qsizetype p = rest.indexOf('(');
+        QString name, path;
+        if (p > 0 && rest[p - 1] == ' ' && rest.endsWith(')') && ProjectText::Split(rest, name, path))
+            return New(true, Unescaped(name), path);
+    }
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setDropEnabled(true);
+    return item;
+}
+
+} // namespace ProjectNode
 
 namespace {
 
@@ -58,7 +175,7 @@ QList<QByteArray> SplitLines(const QByteArray& data)
 void WriteNode(const QStandardItem* item, int depth, QByteArray& out)
 {
     out += QByteArray(depth, '\t');
-    out += NameCodec::Encode(item->text());
+    out += NameCodec::Encode(ProjectNode::StoredText(*item));
     out += "\r\n";
     for (int r = 0; r < item->rowCount(); ++r)
         WriteNode(item->child(r), depth + 1, out);
@@ -82,9 +199,7 @@ bool Read(const QByteArray& data, QStandardItemModel& model, QString& error)
             error = QStringLiteral("Invalid level (%1) for item \"%2\"").arg(depth).arg(text);
             return false;
         }
-        auto* item = new QStandardItem(text);
-        item->setEditable(false);
-        item->setDropEnabled(true);
+        QStandardItem* item = ProjectNode::FromStoredText(text);
         if (depth == 0)
             model.appendRow(item);
         else

@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "ProjectUpload.h"
 #include "ProjectsFile.h"
+#include "RemoteSession.h"
 #include "SessionHost.h"
 #include "UploadWizardForm.h"
 #include "UrlOpener.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -201,13 +203,6 @@ QStandardItem* TProjectsPane::Selected() const
     return m_model.itemFromIndex(i);
 }
 
-QStandardItem* TProjectsPane::NewNode(const QString& text) const
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
-
 void TProjectsPane::Append(QStandardItem* parent, QStandardItem* item)
 {
     if (parent)
@@ -216,7 +211,7 @@ void TProjectsPane::Append(QStandardItem* parent, QStandardItem* item)
         m_model.appendRow(item);
     static const QIcon folder = TwoStateIcon(QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon);
     static const QIcon file = TwoStateIcon(QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon);
-    item->setIcon(ProjectText::IsFileNode(item->text()) ? file : folder);
+    item->setIcon(ProjectNode::IsFile(*item) ? file : folder);
 }
 
 void TProjectsPane::UpdateIcons()
@@ -226,7 +221,7 @@ void TProjectsPane::UpdateIcons()
             QStandardItem* c = parent->child(r);
             static const QIcon folder = TwoStateIcon(QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon);
             static const QIcon file = TwoStateIcon(QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon);
-            c->setIcon(ProjectText::IsFileNode(c->text()) ? file : folder);
+            c->setIcon(ProjectNode::IsFile(*c) ? file : folder);
             walk(c);
         }
     };
@@ -240,9 +235,9 @@ void TProjectsPane::EnableCommands(bool on)
             a->setEnabled(on);
 }
 
-bool TProjectsPane::Refused(const QString& name)
+bool TProjectsPane::Refused(const QString& name, bool mayBeEmpty)
 {
-    const QString why = ProjectText::Refusal(name);
+    const QString why = ProjectText::Refusal(name, mayBeEmpty);
     if (why.isEmpty())
         return false;
     m_host.Prompt().MessageBox(why, "Error!", mbOk, miInformation);
@@ -254,16 +249,23 @@ void TProjectsPane::LoadProjects(QStringList* startupLog)
     if (startupLog)
         *startupLog << "Load projects.dat";
     m_model.clear();
+    m_keepFile.clear();
     const QString path = Platform::ProgramFile("projects.dat");
     QFile f(path);
     if (f.exists()) {
         QString error;
-        if (!f.open(QIODevice::ReadOnly))
-            m_host.Log("projects.dat could not be read");
-        else if (!ProjectsFile::Read(f.readAll(), m_model, error))
+        if (!f.open(QIODevice::ReadOnly)) {
+            // Nothing of it is known: it stays as it is at close.
+            m_keepFile = "it could not be read at start (" + f.errorString() + ")";
+            m_host.Prompt().MessageBox("projects.dat could not be read (" + f.errorString() +
+                                           ").\nIt is left as it is when the program closes.",
+                                       "Error!", mbOk, miError);
+        } else if (!ProjectsFile::Read(f.readAll(), m_model, error)) {
             m_host.Prompt().MessageBox(error, "Error!", mbOk, miError);
+            KeepDamagedCopy(path);
+        }
     } else {
-        m_model.appendRow(NewNode("My Home Page"));
+        m_model.appendRow(ProjectNode::New(false, "My Home Page"));
     }
     UpdateIcons();
     if (startupLog)
@@ -271,18 +273,43 @@ void TProjectsPane::LoadProjects(QStringList* startupLog)
     EnableCommands(m_model.rowCount() > 0);
 }
 
-bool TProjectsPane::SaveProjects() const
+void TProjectsPane::KeepDamagedCopy(const QString& path)
 {
-    QSaveFile f(Platform::ProgramFile("projects.dat"));
-    return f.open(QIODevice::WriteOnly) && f.write(ProjectsFile::Write(m_model)) >= 0 && f.commit();
+    // The part that loaded is in the tree and is written at close; the whole
+    // file stays beside it for the user, as the scheduler keeps its own.
+    QString copy = path + ".damaged";
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = path + ".damaged." + QString::number(n);
+    if (QFile::copy(path, copy)) {
+        m_host.Log("projects.dat did not load whole; the file is kept as " + copy);
+    } else {
+        m_keepFile = "it did not load whole at start and could not be copied to " + copy;
+        m_host.Log("projects.dat did not load whole and could not be copied to " + copy +
+                   "; it is left as it is when the program closes");
+    }
+}
+
+bool TProjectsPane::SaveProjects(QString* why) const
+{
+    const QString path = Platform::ProgramFile("projects.dat");
+    QString reason = m_keepFile;
+    if (reason.isEmpty()) {
+        QSaveFile f(path);
+        const QByteArray bytes = ProjectsFile::Write(m_model);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            reason = f.errorString();
+    }
+    if (!reason.isEmpty() && why)
+        *why = "The projects could not be saved to " + path + ": " + reason;
+    return reason.isEmpty();
 }
 
 void TProjectsPane::ButtonProgFilderClick()
 {
     QString name;
-    if (!m_host.Prompt().InputBox("New Folder", "Enter new project name", name) || Refused(name))
+    if (!m_host.Prompt().InputBox("New Folder", "Enter new project name", name) || Refused(name, true))
         return;
-    Append(nullptr, NewNode(name));
+    Append(nullptr, ProjectNode::New(false, name));
     EnableCommands(true);
 }
 
@@ -294,10 +321,10 @@ void TProjectsPane::AddFolderButtonClick()
         return;
     }
     QString name;
-    if (!m_host.Prompt().InputBox("New Folder", "Enter new floder name", name) || Refused(name))
+    if (!m_host.Prompt().InputBox("New Folder", "Enter new floder name", name) || Refused(name, false))
         return;
     QStandardItem* parent = sel->parent();
-    Append(parent ? parent->parent() : nullptr, NewNode(name));
+    Append(parent ? parent->parent() : nullptr, ProjectNode::New(false, name));
 }
 
 void TProjectsPane::AddFileButtonClick()
@@ -306,9 +333,9 @@ void TProjectsPane::AddFileButtonClick()
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    if (Refused(name))
+    if (Refused(name, false))
         return;
-    Append(Selected(), NewNode(ProjectText::FileNodeText(name, path)));
+    Append(Selected(), ProjectNode::New(true, name, path));
 }
 
 void TProjectsPane::AddFolderClick()
@@ -323,16 +350,17 @@ void TProjectsPane::AddLocalFolderContents(const QString& folder, QStandardItem*
 {
     for (const QFileInfo& fi : LocalEntries(folder)) {
         const QString name = fi.fileName();
-        if (!ProjectText::Refusal(name).isEmpty()) {
-            m_host.Log("Not added to the project (" + ProjectText::Refusal(name) + "): " + fi.filePath());
+        const QString why = ProjectText::Refusal(name, false);
+        if (!why.isEmpty()) {
+            m_host.Log("Not added to the project (" + why + "): " + fi.filePath());
             continue;
         }
         if (fi.isDir() && !fi.isSymLink()) {
-            QStandardItem* node = NewNode(name);
+            QStandardItem* node = ProjectNode::New(false, name);
             Append(target, node);
             AddLocalFolderContents(fi.filePath(), node);
         } else if (!fi.isDir()) {
-            Append(target, NewNode(ProjectText::FileNodeText(name, fi.filePath())));
+            Append(target, ProjectNode::New(true, name, fi.filePath()));
         }
     }
 }
@@ -345,14 +373,14 @@ void TProjectsPane::DropLocalItems(const QModelIndex& target)
     for (const QString& path : paths) {
         const QFileInfo fi(path);
         const QString name = fi.fileName();
-        if (Refused(name))
+        if (Refused(name, false))
             continue;
         if (fi.isDir()) {
-            QStandardItem* node = NewNode(name);
+            QStandardItem* node = ProjectNode::New(false, name);
             Append(into, node);
             AddLocalFolderContents(fi.filePath(), node);
         } else {
-            Append(into, NewNode(ProjectText::FileNodeText(name, fi.filePath())));
+            Append(into, ProjectNode::New(true, name, fi.filePath()));
         }
     }
     UpdateIcons();
@@ -367,19 +395,26 @@ void TProjectsPane::EditProjButtonClick()
         m_host.Prompt().MessageBox("Have not selected files", "Error!", mbOk, miInformation);
         return;
     }
-    const bool isFile = ProjectText::IsFileNode(sel->text());
-    m_editForm->SetNode(sel->text(), isFile);
+    // The kind stays the one the node had: a name may hold "(".
+    const bool isFile = ProjectNode::IsFile(*sel);
+    QString name, path;
+    ProjectNode::Parts(*sel, name, path);
+    m_editForm->SetNode(isFile, name, path, !isFile && !sel->parent());
     if (m_host.Prompt().ExecModal(*m_editForm) != QDialog::Accepted)
         return;
-    if (Refused(m_editForm->FileName()->text()))
-        return;
-    sel->setText(m_editForm->NodeText());
+    ProjectNode::Set(*sel, isFile, m_editForm->FileName()->text(), m_editForm->LocalPathEdit()->text());
     UpdateIcons();
 }
 
 void TProjectsPane::DeleteButtonClick()
 {
     QStandardItem* sel = Selected();
+    if (m_uploading) {
+        // The upload walks these nodes: none may go before it ends.
+        m_host.Prompt().MessageBox("A project is being uploaded. Items can be deleted when the upload has ended.",
+                                   "Error!", mbOk, miInformation);
+        return;
+    }
     if (!sel) {
         m_host.Prompt().MessageBox("Have no selected file or folder", "Error!", mbOk, miInformation);
     } else if (m_host.Prompt().MessageBox("Do you really want to delete selected item - \"" + sel->text() + "\"",
@@ -400,6 +435,8 @@ void TProjectsPane::UploadProjectButtonClick()
     const QString chosen = m_wizard->SelectedProject();
     const auto mode = TProjectUploadMode(m_wizard->Mode());
     m_host.ShowPage("Messages");
+    m_uploading = true;
+    const auto done = qScopeGuard([this] { m_uploading = false; });
     TProjectUpload upload(m_host, m_session);
     upload.NameCase = NameCase;
     for (int r = 0; r < m_model.rowCount(); ++r) {
@@ -412,6 +449,9 @@ void TProjectsPane::UploadProjectButtonClick()
         m_host.Log("Upload complate");
     }
     m_host.ShowPage("Messages");
-    if (m_host.RuzIveDarezi().Connected())
+    if (m_host.RuzIveDarezi().Connected()) {
+        // The list shows what the upload put into the folder.
+        m_session.ReadList();
         m_host.PlaySetting("TransferSound");
+    }
 }

@@ -48,9 +48,15 @@ public:
     TEditProgFileForm& EditForm() { return *m_editForm; }
 
     // projects.dat in the program's folder: read at start-up (the default
-    // project when the file is missing), written at close.
+    // project when the file is missing), written at close, safely (beside,
+    // then renamed over it). A file that did not load whole is copied to
+    // "projects.dat.damaged" first; one that could not be read, or not be
+    // copied, is never written over. False when it was not written: `why`
+    // then names the file and the reason, for the user.
     void LoadProjects(QStringList* startupLog = nullptr);
-    bool SaveProjects() const;
+    bool SaveProjects(QString* why = nullptr) const;
+    // True while a project upload runs.
+    bool Uploading() const { return m_uploading; }
 
     void ButtonProgFilderClick();
     void AddFolderButtonClick();
@@ -65,10 +71,10 @@ public:
 
 private:
     QStandardItem* Selected() const;
-    QStandardItem* NewNode(const QString& text) const;
     void Append(QStandardItem* parent, QStandardItem* item);
     void EnableCommands(bool on);
-    bool Refused(const QString& name);
+    bool Refused(const QString& name, bool mayBeEmpty);
+    void KeepDamagedCopy(const QString& path);
 
     ISessionHost& m_host;
     TRemoteSession& m_session;
@@ -78,4 +84,6 @@ private:
     QLabel* m_uploadLabel;
     TUploadWizardForm* m_wizard;
     TEditProgFileForm* m_editForm;
+    QString m_keepFile; // why projects.dat must stay as it is at close
+    bool m_uploading = false;
 };

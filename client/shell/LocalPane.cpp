@@ -2,6 +2,7 @@
 
 #include "ListCommands.h"
 #include "MainActions.h"
+#include "PathBox.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -120,6 +121,7 @@ TLocalPane::TLocalPane(const TMainActions& actions, QWidget* parent)
     m_driveBox = new QComboBox;
     m_driveBox->setObjectName("DriveBox");
     m_driveBox->setEditable(true);
+    OfferPathCompletion(*m_driveBox);
     localBar->addWidget(m_driveBox, 1);
     ll->addLayout(localBar);
     connect(m_driveBox, &QComboBox::textActivated, this, [this](const QString& t) { SetFolder(t); });

@@ -741,8 +741,8 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
     SaveSettings();
     m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
     TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
-    if (!m_projects->SaveProjects())
-        Log("projects.dat could not be written");
+    if (QString why; !m_projects->SaveProjects(&why))
+        Prompt().MessageBox(why, "Error!", mbOk, miError);
     CleanTempFolder();
     if (m_session->ConnectInProgress()) {
         m_ftp->Abort();

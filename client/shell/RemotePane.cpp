@@ -3,6 +3,7 @@
 #include "Ftpcli.h"
 #include "ListCommands.h"
 #include "MainActions.h"
+#include "PathBox.h"
 #include "RemoteListModel.h"
 #include "RemoteSession.h"
 
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -70,6 +72,7 @@ TRemotePane::TRemotePane(const TMainActions& actions, RemoteListModel& files, TR
     m_pathComboBox->setObjectName("PathComboBox");
     m_pathComboBox->setEditable(true);
     m_pathComboBox->setInsertPolicy(QComboBox::NoInsert);
+    OfferPathCompletion(*m_pathComboBox);
     m_pathComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     serverBar->addWidget(m_pathComboBox);
     rl->addWidget(serverBar);
@@ -135,14 +138,19 @@ TRemotePane::TRemotePane(const TMainActions& actions, RemoteListModel& files, TR
     // the box, which hands them to its line edit directly (past any event
     // filter), so listen to the line edit's own signal; the box inserts no
     // entries, so Enter starts nothing else.
-    connect(m_pathComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_updatingPathBox && m_ftp.Connected())
-            m_session.GoPath(m_pathComboBox->lineEdit()->text());
-    });
-    connect(m_pathComboBox, &QComboBox::textActivated, this, [this](const QString& t) {
-        if (!m_updatingPathBox && m_ftp.Connected())
-            m_session.GoPath(t);
-    });
+    // Enter on the text of an entry, or on an entry picked from the offered
+    // list, also activates that entry: the second signal of the same key
+    // press goes nowhere again.
+    const auto go = [this](const QString& path) {
+        if (m_updatingPathBox || !m_ftp.Connected() || path == m_wentTo)
+            return;
+        m_session.GoPath(path);
+        m_wentTo = path;
+        QTimer::singleShot(0, this, [this] { m_wentTo.clear(); });
+    };
+    connect(m_pathComboBox->lineEdit(), &QLineEdit::returnPressed, this,
+            [this, go] { go(m_pathComboBox->lineEdit()->text()); });
+    connect(m_pathComboBox, &QComboBox::textActivated, this, go);
     // The cells of the list views follow the names, so they are sized when
     // rows come or go, not after every request.
     connect(&m_files, &QAbstractItemModel::rowsInserted, this, [this] { UpdateListGrid(); });

@@ -69,6 +69,7 @@ private:
     TFtpClient& m_ftp;
     int m_viewStyle = 2;
     bool m_updatingPathBox = false;
+    QString m_wentTo; // the folder the path box went to in the key press being handled
     bool m_statusStale = true;
     qsizetype m_selectedCount = 0;
     QTreeView* m_tree = nullptr;

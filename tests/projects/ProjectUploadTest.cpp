@@ -60,7 +60,14 @@ struct LocalSite {
     }
     QString Entry(const QString& rel) const
     {
-        return "<LI>" + Path(rel) + " Date:" + TProjectUpload::DateText(QFileInfo(Path(rel)).lastModified().date());
+        const QFileInfo fi(Path(rel));
+        return TProjectUpload::EntryLine(Path(rel), fi.lastModified(), fi.size());
+    }
+    void SetTime(const QString& rel, const QDateTime& t)
+    {
+        QFile f(Path(rel));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
     }
 };
 
@@ -100,7 +107,10 @@ TEST_F(ProjectUploadTest, AllThenChangedThenUpdate)
                               "</UL>", "</UL>"};
     EXPECT_EQ(ProjectsFile::ReadLines(page), full);
     EXPECT_TRUE(ReadFile(page).contains("Don''t delete this file!!!</H3><HR></center>\r\n<UL>\r\n"));
-    EXPECT_TRUE(QRegularExpression("Date:\\d\\d\\D\\d\\d\\D\\d{4}$").match(full[2]).hasMatch()) << S(full[2]);
+    EXPECT_TRUE(QRegularExpression("Date:\\d\\d\\D\\d\\d\\D\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Size:3000$")
+                    .match(full[2])
+                    .hasMatch())
+        << S(full[2]);
     EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
 
     // Nothing changed: nothing goes up (a.txt removed on the server stays
@@ -110,14 +120,40 @@ TEST_F(ProjectUploadTest, AllThenChangedThenUpdate)
     EXPECT_FALSE(QFile::exists(Remote("a.txt")));
     EXPECT_EQ(ProjectsFile::ReadLines(page), full);
 
-    // b.txt edited on an earlier day than its recorded upload counts as
-    // changed; edited on the same day it does not.
+    // Edited after the upload on the same day (same size, a second later),
+    // or to another size under the very time recorded: both go up again.
+    // An untouched file does not.
+    const QDateTime aTime = QFileInfo(site.Path("a.txt")).lastModified();
+    const QDateTime bTime = QFileInfo(site.Path("f/b.txt")).lastModified();
+    site.Write("a.txt", RandomBytes(3000, 7));
+    site.SetTime("a.txt", aTime.addSecs(aTime.time() < QTime(23, 59, 58) ? 1 : -1));
     site.Write("f/b.txt", "new contents");
+    site.SetTime("f/b.txt", bTime);
+    QFile::remove(Remote("g/c.txt"));
+    ASSERT_TRUE(up.UploadProject(site.project, pmChanged, &page));
+    ExpectSame(site, "a.txt", "a.txt");
+    ExpectSame(site, "f/b.txt", "f/b.txt");
+    EXPECT_FALSE(QFile::exists(Remote("g/c.txt")));
+    for (const char* f : {"a.txt", "f/b.txt", "g/c.txt"})
+        EXPECT_TRUE(ProjectsFile::ReadLines(page).contains(site.Entry(f))) << f;
+
+    // An entry that holds the date alone (as older pages do) tells too
+    // little: the file goes up again.
+    QStringList lines = ProjectsFile::ReadLines(page);
+    for (QString& l : lines)
+        if (l == site.Entry("g/c.txt"))
+            l = "<LI>" + site.Path("g/c.txt") + " Date:" +
+                TProjectUpload::DateText(QFileInfo(site.Path("g/c.txt")).lastModified().date());
+    ASSERT_TRUE(ProjectsFile::WriteLines(page, lines));
+    ASSERT_TRUE(up.UploadProject(site.project, pmChanged, &page));
+    ExpectSame(site, "g/c.txt", "g/c.txt");
+
+    // b.txt edited on an earlier day than its recorded upload counts as
+    // changed too.
+    site.Write("f/b.txt", "older contents");
     site.Age("f/b.txt", 3);
-    site.Write("a.txt", "same day edit");
     ASSERT_TRUE(up.UploadProject(site.project, pmChanged, &page));
     ExpectSame(site, "f/b.txt", "f/b.txt");
-    EXPECT_FALSE(QFile::exists(Remote("a.txt")));
     EXPECT_TRUE(ProjectsFile::ReadLines(page).contains(site.Entry("f/b.txt")));
 
     // A folder the server lacks: skipped by "changed only", created by
@@ -166,6 +202,30 @@ TEST_F(ProjectUploadTest, MissingFilesAndUnenterableFoldersAreSkipped)
     const QStringList lines = ProjectsFile::ReadLines(page);
     EXPECT_FALSE(lines.join('\n').contains("a.txt"));
     EXPECT_FALSE(lines.contains("<LI><H2>f</H2>"));
+    EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
+}
+
+TEST_F(ProjectUploadTest, NamelessNodesSendNoCommand)
+{
+    // A nameless folder and a nameless file (as a damaged file or an old
+    // edit may leave them): skipped with a line in the log, and no command
+    // ever goes out without its name; the rest goes up.
+    LocalSite site("Nameless");
+    site.project->appendRow(ProjectNode::New(false, ""));
+    site.project->child(site.project->rowCount() - 1)->appendRow(ProjectNode::New(true, "in.txt", site.Path("a.txt")));
+    site.project->appendRow(ProjectNode::New(true, "", site.Path("a.txt")));
+    TProjectUpload up(Host, *Host.Session);
+    for (TProjectUploadMode mode : {pmStructure, pmAll, pmUpdate}) {
+        Host.LogLines.clear();
+        up.UploadProject(site.project, mode);
+        static const QRegularExpression bare("^Message > (STOR|APPE|MKD|CWD|DELE|RNFR|RNTO|SIZE|MDTM|MFMT) *$");
+        for (const QString& l : Host.LogLines)
+            EXPECT_FALSE(bare.match(l).hasMatch()) << S(l) << " mode " << mode;
+        EXPECT_TRUE(Host.LogHas("A project folder without a name is skipped")) << mode;
+        EXPECT_EQ(Host.LogHas("A project file without a name is skipped: " + site.Path("a.txt")), mode != pmStructure);
+    }
+    ExpectSame(site, "f/b.txt", "f/b.txt");
+    EXPECT_FALSE(QFile::exists(Remote("in.txt")));
     EXPECT_EQ(S(Host.Ftp.HostDirName()), "/");
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The tree as "text[child,child]|next" for compact expectations.
@@ -91,8 +93,73 @@ TEST(ProjectsFileTest, KindAndSplitRules)
             EXPECT_EQ(ProjectText::FileNodeText(name, path), c.text == "(x)" ? " (x)" : c.text);
         }
     }
-    for (const char* bad : {" lead", "\tlead", "a(b", "two\nlines"})
+    for (const char* bad : {" lead", "\tlead", "two\nlines"})
         EXPECT_FALSE(ProjectText::Refusal(bad).isEmpty()) << bad;
-    for (const char* good : {"index.htm", "My Home Page", "a) b", ""})
+    for (const char* good : {"index.htm", "My Home Page", "a) b", "photo (1).jpg", ""})
         EXPECT_TRUE(ProjectText::Refusal(good).isEmpty()) << good;
+    // A project may be nameless; a folder or a file may not.
+    EXPECT_FALSE(ProjectText::Refusal("", false).isEmpty());
+    EXPECT_TRUE(ProjectText::Refusal("x", false).isEmpty());
+}
+
+TEST(ProjectsFileTest, NamesHoldingParenthesesKeepTheirKindThroughTheFile)
+{
+    // Nodes as the editing commands make them, the lines they are stored
+    // as, and the kind and parts they read back with. Only names holding
+    // "(" (and a nameless file, whose text would read as indentation) get
+    // the marked form; every other line is the node's text.
+    struct Node {
+        int depth;
+        bool file;
+        QString name, path;
+        QByteArray line;
+    };
+    const Node nodes[] = {
+        {0, false, "Site (old)", "", "((d:Site %28old)"},
+        {1, true, "photo (1).jpg", "/w/photo (1).jpg", "\t((f:photo %281).jpg (/w/photo (1).jpg)"},
+        {1, false, "Program Files (x86)", "", "\t((d:Program Files %28x86)"},
+        {2, true, "100% (a).txt", "/w/100% (a).txt", "\t\t((f:100%25 %28a).txt (/w/100% (a).txt)"},
+        {2, true, "a.txt", "/Program Files (x86)/a.txt", "\t\ta.txt (/Program Files (x86)/a.txt)"},
+        {1, true, "", "/w/nameless", "\t((f: (/w/nameless)"},
+        {1, false, "50%28 off", "", "\t50%28 off"},
+        {1, true, "caf\u00e9 %28.txt", "/w/x", "\tcaf\xc3\xa9 %28.txt (/w/x)"},
+        {0, false, "Plain", "", "Plain"},
+    };
+    QStandardItemModel model;
+    QList<QStandardItem*> chain;
+    QByteArray expected;
+    for (const Node& n : nodes) {
+        QStandardItem* item = ProjectNode::New(n.file, n.name, n.path);
+        if (n.depth == 0)
+            model.appendRow(item);
+        else
+            chain[n.depth - 1]->appendRow(item);
+        chain.resize(n.depth);
+        chain << item;
+        expected += n.line + "\r\n";
+    }
+    ASSERT_EQ(ProjectsFile::Write(model), expected);
+
+    QStandardItemModel read;
+    QString error;
+    ASSERT_TRUE(ProjectsFile::Read(expected, read, error)) << S(error);
+    EXPECT_EQ(ProjectsFile::Write(read), expected);
+    QList<const QStandardItem*> order;
+    std::function<void(const QStandardItem*)> walk = [&](const QStandardItem* parent) {
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            order << parent->child(r);
+            walk(parent->child(r));
+        }
+    };
+    walk(read.invisibleRootItem());
+    ASSERT_EQ(order.size(), qsizetype(std::size(nodes)));
+    for (size_t i = 0; i < std::size(nodes); ++i) {
+        const Node& n = nodes[i];
+        QString name, path;
+        ProjectNode::Parts(*order[qsizetype(i)], name, path);
+        EXPECT_EQ(ProjectNode::IsFile(*order[qsizetype(i)]), n.file) << n.line.constData();
+        EXPECT_EQ(S(name), S(n.name)) << n.line.constData();
+        EXPECT_EQ(S(path), S(n.path)) << n.line.constData();
+        EXPECT_EQ(S(order[qsizetype(i)]->text()), S(n.file ? ProjectText::FileNodeText(n.name, n.path) : n.name));
+    }
 }

@@ -38,6 +38,22 @@ const char* const ProjectActions[] = {"NewProjectAction",  "CreateProjectFolderA
                                       "AddProjFileAction", "EditProjFileAction",        "DelProjFileAction",
                                       "UploadAction"};
 
+// Files go up as binary; a test may act while a file goes up.
+struct PaneHost : SessionTestHost {
+    void ChooseTransferType(const QString&) override
+    {
+        Ftp.SetBinary(true);
+        Ftp.TypeSet();
+    }
+    bool TransferFile(const TFileTransfer& t) override
+    {
+        if (DuringTransfer)
+            DuringTransfer();
+        return SessionTestHost::TransferFile(t);
+    }
+    std::function<void()> DuringTransfer;
+};
+
 class ProjectsPaneTest : public ::testing::Test {
 protected:
     ProjectsPaneTest()
@@ -68,7 +84,7 @@ protected:
 
     QObject Owner;
     QMap<QString, QAction*> Actions;
-    SessionTestHost Host;
+    PaneHost Host;
     std::unique_ptr<TProjectsPane> Pane;
 };
 
@@ -107,6 +123,51 @@ TEST_F(ProjectsPaneTest, LoadsTheDefaultProjectOrTheFileAndSavesIt)
     EXPECT_EQ(ReadFile(Platform::ProgramFile("projects.dat")), bytes);
 }
 
+TEST_F(ProjectsPaneTest, AFileThatDidNotLoadWholeIsNeverLost)
+{
+    // Damaged: the whole file is kept beside it (numbered when that name is
+    // taken) before the part that loaded is written at close.
+    const QString path = Platform::ProgramFile("projects.dat");
+    const QByteArray damaged = "a\r\n\tb\r\n\t\t\tc\r\nd\r\n";
+    QFile::remove(path + ".damaged");
+    QFile::remove(path + ".damaged.1");
+    for (const char* copy : {".damaged", ".damaged.1"}) {
+        WriteFile(path, damaged);
+        Pane->LoadProjects();
+        EXPECT_EQ(ReadFile(path + copy), damaged) << copy;
+        EXPECT_TRUE(Host.LogHas("projects.dat did not load whole; the file is kept as " + path + copy)) << copy;
+        EXPECT_TRUE(Pane->SaveProjects());
+        EXPECT_EQ(ReadFile(path), QByteArray("a\r\n\tb\r\n"));
+    }
+
+    // Unreadable (here a folder of that name): the user is told, and it is
+    // not written over at close; the reason names the file.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    Host.Prompter.Clear();
+    Pane->LoadProjects();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("projects.dat could not be read (")) << S(Messages()[0]);
+    QString why;
+    EXPECT_FALSE(Pane->SaveProjects(&why));
+    EXPECT_TRUE(why.contains(path)) << S(why);
+    EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
+    QDir(path).removeRecursively();
+
+    // A write that fails gives the file and the reason; nothing is left behind.
+    QTemporaryDir dir;
+    WriteFile(dir.path() + "/plain", "x");
+    const QByteArray home = qgetenv("ROVEVU_HOME");
+    qputenv("ROVEVU_HOME", QFile::encodeName(dir.path() + "/plain/program"));
+    Pane->LoadProjects();
+    why.clear();
+    EXPECT_FALSE(Pane->SaveProjects(&why));
+    qputenv("ROVEVU_HOME", home);
+    EXPECT_TRUE(why.startsWith("The projects could not be saved to " + dir.path() + "/plain/program/projects.dat: "))
+        << S(why);
+    EXPECT_GT(why.size(), QString("The projects could not be saved to " + dir.path() + "/plain/program/projects.dat: ").size());
+}
+
 TEST_F(ProjectsPaneTest, EditingCommands)
 {
     WriteFile(Platform::ProgramFile("projects.dat"), "P\r\n\tsub\r\n\t\tdeep\r\n");
@@ -128,22 +189,26 @@ TEST_F(ProjectsPaneTest, EditingCommands)
     Pane->AddFolderButtonClick();
     EXPECT_EQ(S(Tree()), "P[sub[deep],inP],top1");
 
-    // Names that the file cannot hold are refused.
+    // Names that the file cannot hold, and a folder without a name, are refused.
     Host.Prompter.Clear();
     Host.Prompter.AnswerInput(true, " lead");
     Pane->ButtonProgFilderClick();
-    Host.Prompter.AnswerInput(true, "a(b");
+    Host.Prompter.AnswerInput(true, "");
     Pane->AddFolderButtonClick();
-    EXPECT_EQ(Messages().size(), 2);
+    EXPECT_EQ(Messages(), QStringList({"A name may not begin with a blank or a TAB",
+                                       "A folder or file name may not be empty"}));
     EXPECT_EQ(S(Tree()), "P[sub[deep],inP],top1");
 
-    // Edit: a folder name with "(" is refused (it would turn the folder into
-    // a file node); a file node's name and path are edited apart.
+    // Edit: a folder renamed to a text with "(" stays a folder.
     Select(sub);
     Host.Prompter.AnswerDialog(true, {{"FileName", "page (/tmp/page.htm)"}});
     Pane->EditProjButtonClick();
+    EXPECT_EQ(S(sub->text()), "page (/tmp/page.htm)");
+    EXPECT_FALSE(ProjectNode::IsFile(*sub));
+    Host.Prompter.AnswerDialog(true, {{"FileName", "sub"}});
+    Pane->EditProjButtonClick();
     EXPECT_EQ(S(sub->text()), "sub");
-    EXPECT_EQ(Messages().size(), 3);
+    EXPECT_EQ(Messages().size(), 2);
     Host.Prompter.AnswerFile("/tmp/page.htm");
     Pane->AddFileButtonClick();
     QStandardItem* file = sub->child(1);
@@ -160,7 +225,26 @@ TEST_F(ProjectsPaneTest, EditingCommands)
     Pane->EditProjButtonClick();
     EXPECT_EQ(S(file->text()), "index.htm (/tmp/page.htm)");
 
+    // An empty name is refused on entry for a file or a folder (the dialog
+    // stays open and says why); a project may be nameless.
+    struct Empty {
+        QStandardItem* node;
+        bool refused;
+    };
+    for (const Empty& e : {Empty{file, true}, Empty{sub, true}, Empty{Pane->Model().item(1), false}}) {
+        const QString before = e.node->text();
+        Host.Prompter.Clear();
+        Select(e.node);
+        Host.Prompter.AnswerDialog(true, {{"FileName", ""}});
+        Pane->EditProjButtonClick();
+        EXPECT_EQ(Messages(), e.refused ? QStringList({"A folder or file name may not be empty"}) : QStringList())
+            << S(before);
+        EXPECT_EQ(S(e.node->text()), e.refused ? S(before) : "") << S(before);
+    }
+    Pane->Model().item(1)->setText("top1");
+
     // Delete asks with the node's text; Cancel keeps it, OK removes the subtree.
+    Select(file);
     Host.Prompter.Clear();
     Host.Prompter.AnswerMessage(mrCancel);
     Pane->DeleteButtonClick();
@@ -272,4 +356,61 @@ TEST_F(ProjectsPaneTest, UploadThroughTheWizardUploadsEveryProjectOfThatName)
     ASSERT_EQ(urls.Opened.size(), 2);
     EXPECT_EQ(S(urls.Opened[0].toLocalFile()), S(Platform::ProgramFile("Twin.htm")));
     EXPECT_EQ(S(Host.Sounds.value(Host.Sounds.size() - 1)), "TransferSound");
+}
+
+TEST_F(ProjectsPaneTest, NamesWithParenthesesGoUpAndTheListIsReadAfterwards)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(Host.Connect(server.Port(), PyFtpdServer::User(), PyFtpdServer::Password()));
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    WriteFile(d + "/Program Files (x86)/photo (1).jpg", RandomBytes(5000, 4));
+    WriteFile(d + "/top (2).txt", RandomBytes(300, 5));
+    Pane->LoadProjects();
+    Select(Pane->Model().item(0));
+    Host.Prompter.AnswerFile(d);
+    Pane->AddFolderClick();
+    const QString shape = "My Home Page[Program Files (x86)[photo (1).jpg (" + d +
+                          "/Program Files (x86)/photo (1).jpg)],top (2).txt (" + d + "/top (2).txt)]";
+    ASSERT_EQ(S(Tree()), S(shape));
+
+    // Through the file and back, each keeps its kind and parts.
+    ASSERT_TRUE(Pane->SaveProjects());
+    Pane->LoadProjects();
+    EXPECT_EQ(S(Tree()), S(shape));
+    QStandardItem* project = Pane->Model().item(0);
+    EXPECT_FALSE(ProjectNode::IsFile(*project->child(0)));
+    EXPECT_TRUE(ProjectNode::IsFile(*project->child(1)));
+    EXPECT_EQ(S(ProjectNode::Name(*project->child(1))), "top (2).txt");
+
+    // Deleting while the upload runs is refused; afterwards it works.
+    QFile::remove(Platform::ProgramFile("My Home Page.htm"));
+    Host.DuringTransfer = [&] {
+        Select(project);
+        Pane->DeleteButtonClick();
+    };
+    Host.Prompter.Clear();
+    Host.Prompter.AnswerDialogWith([](QDialog& dlg) {
+        auto& w = static_cast<TUploadWizardForm&>(dlg);
+        w.findChild<QRadioButton*>("RadioButton2")->setChecked(true);
+        w.NextButtonClick();
+        w.findChild<QListWidget*>("ProjectView")->setCurrentRow(0);
+        w.NextButtonClick();
+        return w.result();
+    });
+    Platform::TUrlRecorder urls;
+    Pane->UploadProjectButtonClick();
+    Host.DuringTransfer = nullptr;
+    EXPECT_EQ(ReadFile(server.Root() + "/Program Files (x86)/photo (1).jpg"),
+              ReadFile(d + "/Program Files (x86)/photo (1).jpg"));
+    EXPECT_EQ(ReadFile(server.Root() + "/top (2).txt"), ReadFile(d + "/top (2).txt"));
+    EXPECT_EQ(Messages(), QStringList(2, "A project is being uploaded. Items can be deleted when the upload has ended."));
+    EXPECT_EQ(Pane->Model().rowCount(), 1);
+    // The list shows the folder as the upload left it.
+    EXPECT_EQ(Host.Captions(), QStringList({"Program Files (x86)", "top (2).txt"}));
+
+    Host.Prompter.AnswerMessage(mrOk);
+    Pane->DeleteButtonClick();
+    EXPECT_EQ(Pane->Model().rowCount(), 0);
 }
