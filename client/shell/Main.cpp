@@ -738,11 +738,16 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
     m_closedOnce = true;
     m_scheduleTimer->stop();
     m_captionDlg->setAcceptDrops(false);
-    SaveSettings();
-    m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
-    TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
+    QStringList failures;
+    SaveSettings(&failures);
+    QString reason;
+    if (!m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"), &reason))
+        failures << QStringLiteral("\"%1\": %2").arg(Platform::ProgramFile("Servers.dat"), reason);
+    if (!TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions(), &reason))
+        failures << QStringLiteral("\"%1\": %2").arg(Platform::ProgramFile("Quote.dat"), reason);
     if (!m_projects->SaveProjects())
         Log("projects.dat could not be written");
+    ReportSaveFailures(failures);
     CleanTempFolder();
     if (m_session->ConnectInProgress()) {
         m_ftp->Abort();
