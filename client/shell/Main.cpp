@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "AboutForm.h"
+#include "AppIcon.h"
 #include "ArchiveCommands.h"
 #include "CaptionDlg.h"
 #include "ConnectForm.h"
@@ -81,6 +82,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
 {
     setObjectName("FTPMainForm");
     setWindowTitle("Zar AVA Ruvude ZO");
+    setWindowIcon(Platform::ClientIcon());
 
     // 1. The start-up log grows from run to run.
     m_startupLog = TextFile::ReadLines(Platform::ProgramFile("log.txt"));
