@@ -62,7 +62,12 @@ const QString DefaultSupportMail = "support@rovevu.example";
 void TFTPMainForm::OpenSite(const QString& path)
 {
     TSettings s;
-    Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
+    const QUrl url(s.ReadString("SiteAddress", DefaultSite) + path);
+    if (!Platform::OpenUrl(url))
+        IPrompt::Instance().MessageBox("No web browser could be started to show\n" + url.toString() +
+                                           "\n\nOpen this address in a browser yourself, or choose a default "
+                                           "web browser in your desktop's settings.",
+                                       ErrorCaption, mbOk, miWarning);
 }
 
 void TFTPMainForm::OpenHelp(int page) { OpenSite(QString("products.php?helpid=%1&product=8").arg(page)); }
@@ -70,7 +75,10 @@ void TFTPMainForm::OpenHelp(int page) { OpenSite(QString("products.php?helpid=%1
 void TFTPMainForm::MailSupport()
 {
     TSettings s;
-    Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
+    const QString address = s.ReadString("SupportMail", DefaultSupportMail);
+    if (!Platform::OpenUrl(QUrl("mailto:" + address)))
+        IPrompt::Instance().MessageBox("No mail program could be started. Write to " + address + " yourself.",
+                                       ErrorCaption, mbOk, miWarning);
 }
 
 // ---------------------------------------------------------------------------

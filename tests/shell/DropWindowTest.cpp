@@ -6,6 +6,7 @@
 #include "MainFlowFixture.h"
 #include "MessageBForm.h"
 #include "ShedulerUnit.h"
+#include "UrlOpener.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -346,6 +347,27 @@ TEST_F(MainFlowTest, TrayAndWindowShowTheProgramsIconOnATransparentGround)
             EXPECT_EQ(keyed, 0) << what << " " << size;
         }
     }
+}
+
+TEST_F(MainFlowTest, HowToUseTellsTheUserWhenNoBrowserStarts)
+{
+    TFTPMainForm& w = OpenWindow();
+    const int before = int(Prompt.Asked.size());
+    QList<QUrl> opened;
+    {
+        Platform::TUrlRecorder failing(false);
+        w.CaptionDlg().findChild<QAction*>("Help1")->trigger();
+        opened = failing.Opened;
+    }
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(Prompt.Asked.size(), before + 1);
+    EXPECT_TRUE(Prompt.Asked.back().Text.startsWith("No web browser could be started"));
+    EXPECT_TRUE(Prompt.Asked.back().Text.contains(opened[0].toString())) << Prompt.Asked.back().Text.toStdString();
+
+    Platform::TUrlRecorder working;
+    A("HelpAction")->trigger();
+    EXPECT_EQ(working.Opened.size(), 1);
+    EXPECT_EQ(Prompt.Asked.size(), before + 1) << "a browser that starts needs no word";
 }
 
 TEST_F(MainFlowTest, MinimisingHidesToTheTrayOnlyWhereThereIsOne)
