@@ -1,3 +1,4 @@
+#include "AppIcon.h"
 #include "LoadingForm.h"
 #include "Main.h"
 #include "RunCollection.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ruz IVE Darezi");
     QApplication::setApplicationDisplayName("Ruz IVE Darezi");
+    QApplication::setWindowIcon(Platform::ClientIcon());
 
     auto* splash = new TLoadingForm;
     splash->show();

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 // The icons are resources of a static library: register them before use.
 static void InitIconResources() { Q_INIT_RESOURCE(install); }
 
@@ -41,15 +43,38 @@ QString EnvFolder(const char* name, const QString& fallback)
     return QDir::isAbsolutePath(v) ? QDir::cleanPath(v) : QDir::homePath() + fallback;
 }
 
-QString ApplicationsFolder() { return DataHome() + "/applications/zaz"; }
-QString DirectoriesFolder() { return DataHome() + "/desktop-directories"; }
-QString IconFile(const QString& icon) { return DataHome() + "/icons/hicolor/scalable/apps/" + icon + ".svg"; }
-QString GroupDirectory() { return DirectoriesFolder() + "/zaz-ruzivedarezi.directory"; }
-QString MakerDirectory() { return DirectoriesFolder() + "/zaz.directory"; }
-
-bool WriteFile(const QString& path, const QByteArray& bytes, QString& error)
+QString ApplicationsFolder(const TRoots& roots) { return roots.Data + "/applications/zaz"; }
+QString DirectoriesFolder(const TRoots& roots) { return roots.Data + "/desktop-directories"; }
+QString IconFile(const TRoots& roots, const QString& icon)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    return roots.Data + "/icons/hicolor/scalable/apps/" + icon + ".svg";
+}
+QString GroupDirectory(const TRoots& roots) { return DirectoriesFolder(roots) + "/zaz-ruzivedarezi.directory"; }
+QString MakerDirectory(const TRoots& roots) { return DirectoriesFolder(roots) + "/zaz.directory"; }
+
+// Every user's desktop reads the files: readable by all, whatever the umask.
+constexpr QFileDevice::Permissions kReadableByAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kFolderForAll =
+    kReadableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+bool MakeFolder(const QString& dir, bool forAll)
+{
+    // The levels that do not exist yet are ours to set; existing ones are left as they are.
+    QStringList missing;
+    for (QString d = QDir::cleanPath(dir); !QFileInfo::exists(d) && d != "/"; d = QFileInfo(d).absolutePath())
+        missing << d;
+    if (!QDir().mkpath(dir))
+        return false;
+    if (forAll)
+        for (const QString& d : missing)
+            QFile::setPermissions(d, kFolderForAll);
+    return true;
+}
+
+bool WriteFile(const TRoots& roots, const QString& path, const QByteArray& bytes, QString& error)
+{
+    if (!MakeFolder(QFileInfo(path).absolutePath(), roots.AllUsers)) {
         error = QStringLiteral("Cannot create the folder \"%1\".").arg(QFileInfo(path).absolutePath());
         return false;
     }
@@ -58,6 +83,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString& error)
         error = QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString());
         return false;
     }
+    if (roots.AllUsers)
+        QFile::setPermissions(path, kReadableByAll);
     return true;
 }
 
@@ -94,17 +121,24 @@ QByteArray MenuText()
 QString DataHome() { return EnvFolder("XDG_DATA_HOME", "/.local/share"); }
 QString ConfigHome() { return EnvFolder("XDG_CONFIG_HOME", "/.config"); }
 
-QString EntryFile(const QString& key) { return ApplicationsFolder() + "/ruzivedarezi-" + key + ".desktop"; }
-QString MenuFile() { return ConfigHome() + "/menus/applications-merged/zaz-ruzivedarezi.menu"; }
+TRoots UserRoots() { return {DataHome(), ConfigHome(), false}; }
+TRoots SystemRoots() { return {QStringLiteral("/usr/local/share"), QStringLiteral("/etc/xdg"), true}; }
+TRoots DefaultRoots() { return geteuid() == 0 ? SystemRoots() : UserRoots(); }
 
-QStringList Files()
+QString EntryFile(const TRoots& roots, const QString& key)
+{
+    return ApplicationsFolder(roots) + "/ruzivedarezi-" + key + ".desktop";
+}
+QString MenuFile(const TRoots& roots) { return roots.Config + "/menus/applications-merged/zaz-ruzivedarezi.menu"; }
+
+QStringList Files(const TRoots& roots)
 {
     QStringList files;
     for (const TEntry& e : kEntries)
-        files << EntryFile(e.Key);
+        files << EntryFile(roots, e.Key);
     for (const char* icon : kIcons)
-        files << IconFile(icon);
-    files << GroupDirectory() << MakerDirectory() << MenuFile();
+        files << IconFile(roots, icon);
+    files << GroupDirectory(roots) << MakerDirectory(roots) << MenuFile(roots);
     return files;
 }
 
@@ -137,17 +171,17 @@ QString ExecArgument(const QString& path)
     return StringValue(quoted);
 }
 
-bool Create(const QString& installDir, QString& error)
+bool Create(const QString& installDir, const TRoots& roots, QString& error)
 {
     InitIconResources();
     const QString dir = QDir::cleanPath(installDir);
     for (const char* icon : kIcons) {
         QFile res(QStringLiteral(":/install/icons/%1.svg").arg(icon));
-        if (!res.open(QIODevice::ReadOnly) || !WriteFile(IconFile(icon), res.readAll(), error))
+        if (!res.open(QIODevice::ReadOnly) || !WriteFile(roots, IconFile(roots, icon), res.readAll(), error))
             return error.isEmpty() ? (error = QStringLiteral("The icon %1 is missing.").arg(icon), false) : false;
     }
-    if (!WriteFile(MakerDirectory(), DirectoryText("Zaz"), error) ||
-        !WriteFile(GroupDirectory(), DirectoryText("Ruz IVE Darezi"), error))
+    if (!WriteFile(roots, MakerDirectory(roots), DirectoryText("Zaz"), error) ||
+        !WriteFile(roots, GroupDirectory(roots), DirectoryText("Ruz IVE Darezi"), error))
         return false;
     for (const TEntry& e : kEntries) {
         const QString text = QStringLiteral("[Desktop Entry]\n"
@@ -162,17 +196,17 @@ bool Create(const QString& installDir, QString& error)
                                             "Categories=%7%8;\n")
                                  .arg(e.Name, e.Comment, ExecArgument(dir + '/' + e.Program), e.Arguments,
                                       StringValue(dir), e.Icon, e.Categories, kCategory);
-        if (!WriteFile(EntryFile(e.Key), text.toUtf8(), error))
+        if (!WriteFile(roots, EntryFile(roots, e.Key), text.toUtf8(), error))
             return false;
     }
-    return WriteFile(MenuFile(), MenuText(), error);
+    return WriteFile(roots, MenuFile(roots), MenuText(), error);
 }
 
-void Remove()
+void Remove(const TRoots& roots)
 {
-    for (const QString& f : Files())
+    for (const QString& f : Files(roots))
         QFile::remove(f);
-    for (const QString& d : {ApplicationsFolder(), QFileInfo(MenuFile()).absolutePath()})
+    for (const QString& d : {ApplicationsFolder(roots), QFileInfo(MenuFile(roots)).absolutePath()})
         QDir().rmdir(d); // only when empty
 }
 

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +71,14 @@ QPixmap HeaderPicture()
     return pm;
 }
 
+// For an installation every user runs: what is created meanwhile is readable
+// (and, for programs and folders, usable) by all, whatever root's umask.
+struct TUmask {
+    explicit TUmask(bool forAll) : Old(umask(022)) { if (!forAll) umask(Old); }
+    ~TUmask() { umask(Old); }
+    mode_t Old;
+};
+
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
@@ -88,6 +98,7 @@ TInstallForm::TInstallForm(QWidget* parent)
 {
     setObjectName("InstallForm");
     setWindowTitle("Install Zar AVA Ruvude ZO");
+    setWindowIcon(QIcon(HeaderPicture()));
     setFixedSize(464, 322);
 
     CheckLibraries = [](const QStringList& programs) { return LibraryCheck::Missing(programs); };
@@ -443,6 +454,7 @@ bool TInstallForm::RunInstall()
 
     // 1. Unpack.
     m_zipper.SetDestDir(dir);
+    const TUmask forAll(m_menuRoots.AllUsers);
     if (!m_zipper.UnZip()) {
         InstallFailed(m_zipper.ErrorText());
         return false;
@@ -450,7 +462,7 @@ bool TInstallForm::RunInstall()
     m_committed = true;
     QString error;
     // 2.-4. The menu group with its entries and icons.
-    if (!DesktopMenu::Create(dir, error)) {
+    if (!DesktopMenu::Create(dir, m_menuRoots, error)) {
         InstallFailed(error);
         return false;
     }
@@ -499,7 +511,7 @@ void TInstallForm::RunUninstall()
         return;
     }
     const InstallList::TRemoval removal = InstallList::Remove(dir, entries);
-    DesktopMenu::Remove();
+    DesktopMenu::Remove(m_menuRoots);
     InstallSettings::RemoveUninstallEntry();
     if (InstallSettings::ProgramPath() == dir + "/RovEVU")
         InstallSettings::RemoveProgramPath();

@@ -4,6 +4,7 @@
 // progress of unpacking; started with the single argument "u" it removes an
 // installation instead.
 
+#include "DesktopMenu.h"
 #include "Zipper.h"
 
 #include <QStringList>
@@ -34,6 +35,11 @@ public:
     QString InstallerPath() const { return m_installerPath; }
     std::function<QStringList(const QStringList& programs)> CheckLibraries;
     std::function<bool(const QString& program, const QString& workingDir)> StartProgram;
+    // Where the menu group goes (and is removed from): DesktopMenu::DefaultRoots()
+    // unless set. An installation for all users also leaves every file it
+    // unpacks readable by all, whatever the umask.
+    void SetMenuRoots(const DesktopMenu::TRoots& roots) { m_menuRoots = roots; }
+    const DesktopMenu::TRoots& MenuRoots() const { return m_menuRoots; }
 
     TZipper& Zipper() { return m_zipper; }
     bool Committed() const { return m_committed; }
@@ -71,6 +77,7 @@ private:
     IInstallPrompt* m_prompt = nullptr;
     QStringList m_arguments;
     QString m_installerPath;
+    DesktopMenu::TRoots m_menuRoots = DesktopMenu::DefaultRoots();
     bool m_committed = false;
     bool m_shown = false;
     TPage m_page = pgWelcome;

@@ -106,9 +106,18 @@ void TSettings::Remove(const QString& name)
     d->Store.remove(Key(name));
 }
 
-void TSettings::Sync()
+bool TSettings::Sync(QString* error)
 {
     d->Store.sync();
+    QString reason;
+    switch (d->Store.status()) {
+    case QSettings::NoError: break;
+    case QSettings::AccessError: reason = QStringLiteral("the file or its folder cannot be written"); break;
+    case QSettings::FormatError: reason = QStringLiteral("the file is not in the settings format"); break;
+    }
+    if (error)
+        *error = reason;
+    return reason.isEmpty();
 }
 
 QString TSettings::FilePath()

@@ -22,7 +22,9 @@ public:
     void WriteBool(const QString& name, bool value);
     void WriteString(const QString& name, const QString& value);
     void Remove(const QString& name);
-    void Sync();
+    // Writes the changes out (replacing the file whole and safely); false
+    // with the reason in `error` when the file could not be written.
+    bool Sync(QString* error = nullptr);
 
     // The settings file itself and the folder it lives in.
     static QString FilePath();

@@ -31,21 +31,32 @@ QStringList ReadLines(const QString& path)
     return lines;
 }
 
-bool WriteLines(const QString& path, const QStringList& lines)
+QString WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+bool WriteLines(const QString& path, const QStringList& lines, QString* error)
+{
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const QString reason = WriteBytes(path, bytes);
+    if (error)
+        *error = reason;
+    return reason.isEmpty();
 }
 
 } // namespace TextFile

@@ -10,8 +10,12 @@
 // CR LF and replaces the file whole and safely: a temp file beside it is
 // renamed over it (QSaveFile, keeping the old file's permissions), so a crash
 // or a full disk never leaves a cut file. A missing parent folder is not
-// created: WriteLines then fails and returns false.
+// created: WriteLines then fails and returns false, with the reason in
+// `error` when given.
 namespace TextFile {
 QStringList ReadLines(const QString& path);
-bool WriteLines(const QString& path, const QStringList& lines);
+bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+// Any data file, replaced whole and safely in the same way: empty on
+// success, else the reason the system gave (the old file is then intact).
+QString WriteBytes(const QString& path, const QByteArray& bytes);
 } // namespace TextFile

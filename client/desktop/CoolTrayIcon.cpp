@@ -1,6 +1,6 @@
 #include "CoolTrayIcon.h"
 
-#include "CaptionDlg.h"
+#include "AppIcon.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,10 +12,9 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget& mainWindow) : QSystemTrayIcon(&mainWindow)
 {
     setObjectName("CoolTrayIcon");
     setToolTip("Zar AVA Ruvude ZO");
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = QIcon(TCaptionDlg::Picture(true));
-    setIcon(icon);
+    // The program's icon, transparent around it (the drop window's pictures
+    // carry a key colour that only its window shape hides).
+    setIcon(Platform::ClientIcon());
     connect(this, &QSystemTrayIcon::activated, this, [this](ActivationReason reason) {
         if (reason == Trigger || reason == DoubleClick)
             CoolTrayIconClick();

@@ -300,7 +300,7 @@ bool TProjectsPane::SaveProjects(QString* why) const
             reason = f.errorString();
     }
     if (!reason.isEmpty() && why)
-        *why = "The projects could not be saved to " + path + ": " + reason;
+        *why = reason;
     return reason.isEmpty();
 }
 

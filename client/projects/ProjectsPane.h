@@ -52,7 +52,7 @@ public:
     // then renamed over it). A file that did not load whole is copied to
     // "projects.dat.damaged" first; one that could not be read, or not be
     // copied, is never written over. False when it was not written: `why`
-    // then names the file and the reason, for the user.
+    // then holds the reason, for the user.
     void LoadProjects(QStringList* startupLog = nullptr);
     bool SaveProjects(QString* why = nullptr) const;
     // True while a project upload runs.

@@ -10,7 +10,11 @@
 #include <QVBoxLayout>
 
 namespace {
+#ifdef ROVEVU_VERSION
+const char* const ProgramVersion = ROVEVU_VERSION;
+#else
 const char* const ProgramVersion = "0.1";
+#endif
 }
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
@@ -22,7 +26,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     picture->setObjectName(QStringLiteral("ProgramIcon"));
     picture->setPixmap(TLoadingForm::Picture(QSize(240, 120)));
 
-    QLabel* name = MakeHeading(QStringLiteral("Ruz IVE Darezi"), this, "ProductName");
+    QLabel* name = MakeHeading(QStringLiteral("Zar AVA Ruvude ZO"), this, "ProductName");
     QFont f = name->font();
     f.setPointSizeF(f.pointSizeF() * 1.5);
     name->setFont(f);

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "AboutForm.h"
+#include "AppIcon.h"
 #include "ArchiveCommands.h"
 #include "CaptionDlg.h"
 #include "ConnectForm.h"
@@ -61,7 +62,12 @@ const QString DefaultSupportMail = "support@rovevu.example";
 void TFTPMainForm::OpenSite(const QString& path)
 {
     TSettings s;
-    Platform::OpenUrl(QUrl(s.ReadString("SiteAddress", DefaultSite) + path));
+    const QUrl url(s.ReadString("SiteAddress", DefaultSite) + path);
+    if (!Platform::OpenUrl(url))
+        IPrompt::Instance().MessageBox("No web browser could be started to show\n" + url.toString() +
+                                           "\n\nOpen this address in a browser yourself, or choose a default "
+                                           "web browser in your desktop's settings.",
+                                       ErrorCaption, mbOk, miWarning);
 }
 
 void TFTPMainForm::OpenHelp(int page) { OpenSite(QString("products.php?helpid=%1&product=8").arg(page)); }
@@ -69,7 +75,10 @@ void TFTPMainForm::OpenHelp(int page) { OpenSite(QString("products.php?helpid=%1
 void TFTPMainForm::MailSupport()
 {
     TSettings s;
-    Platform::OpenUrl(QUrl("mailto:" + s.ReadString("SupportMail", DefaultSupportMail)));
+    const QString address = s.ReadString("SupportMail", DefaultSupportMail);
+    if (!Platform::OpenUrl(QUrl("mailto:" + address)))
+        IPrompt::Instance().MessageBox("No mail program could be started. Write to " + address + " yourself.",
+                                       ErrorCaption, mbOk, miWarning);
 }
 
 // ---------------------------------------------------------------------------
@@ -81,6 +90,7 @@ TFTPMainForm::TFTPMainForm(const QStringList& arguments, QWidget* parent)
 {
     setObjectName("FTPMainForm");
     setWindowTitle("Zar AVA Ruvude ZO");
+    setWindowIcon(Platform::ClientIcon());
 
     // 1. The start-up log grows from run to run.
     m_startupLog = TextFile::ReadLines(Platform::ProgramFile("log.txt"));
@@ -738,11 +748,16 @@ void TFTPMainForm::closeEvent(QCloseEvent* e)
     m_closedOnce = true;
     m_scheduleTimer->stop();
     m_captionDlg->setAcceptDrops(false);
-    SaveSettings();
-    m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"));
-    TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions());
-    if (QString why; !m_projects->SaveProjects(&why))
-        Prompt().MessageBox(why, "Error!", mbOk, miError);
+    QStringList failures;
+    SaveSettings(&failures);
+    QString reason;
+    if (!m_siteManager->SaveServers(Platform::ProgramFile("Servers.dat"), &reason))
+        failures << QStringLiteral("\"%1\": %2").arg(Platform::ProgramFile("Servers.dat"), reason);
+    if (!TextFile::WriteLines(Platform::ProgramFile("Quote.dat"), QuoteCaptions(), &reason))
+        failures << QStringLiteral("\"%1\": %2").arg(Platform::ProgramFile("Quote.dat"), reason);
+    if (!m_projects->SaveProjects(&reason))
+        failures << QStringLiteral("\"%1\": %2").arg(Platform::ProgramFile("projects.dat"), reason);
+    ReportSaveFailures(failures);
     CleanTempFolder();
     if (m_session->ConnectInProgress()) {
         m_ftp->Abort();

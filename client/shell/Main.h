@@ -194,8 +194,12 @@ private:
     void FirstShow();
     void LoadWindowSettings();
     void LoadSettings();
-    void SaveSettings();
-    void SaveToolbarLayout();
+    // Writes the settings, ftpsettings.dat and bookmarks.dat; each file that
+    // could not be written is added to `failures` as "\"path\": reason".
+    void SaveSettings(QStringList* failures = nullptr);
+    QString SaveToolbarLayout(); // empty, or why ftpsettings.dat was not written
+    // One message box naming every data file that could not be written.
+    void ReportSaveFailures(const QStringList& failures);
     void LoadToolbarLayout();
     void UpdateServerStatusBar();
     void UpdatePathBox();

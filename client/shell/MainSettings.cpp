@@ -12,6 +12,7 @@
 #include "LocalPane.h"
 #include "LocalPaneOps.h"
 #include "ProgramFolder.h"
+#include "Prompt.h"
 #include "RemoteSession.h"
 #include "Settings.h"
 #include "ShedulerUnit.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
@@ -85,18 +85,14 @@ void TFTPMainForm::LoadToolbarLayout()
     restoreState(state);
 }
 
-void TFTPMainForm::SaveToolbarLayout()
+QString TFTPMainForm::SaveToolbarLayout()
 {
     QByteArray blob;
     {
         QDataStream out(&blob, QIODevice::WriteOnly);
         out << saveState() << TCustomizeToolbarForm::SaveLayout(ToolBars());
     }
-    QSaveFile f(Platform::ProgramFile("ftpsettings.dat"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(blob);
-        f.commit();
-    }
+    return TextFile::WriteBytes(Platform::ProgramFile("ftpsettings.dat"), blob);
 }
 
 void TFTPMainForm::LoadSettings()
@@ -126,8 +122,12 @@ void TFTPMainForm::LoadSettings()
     LogStartupStep("Bookmarks ok");
 }
 
-void TFTPMainForm::SaveSettings()
+void TFTPMainForm::SaveSettings(QStringList* failures)
 {
+    auto failed = [failures](const QString& path, const QString& reason) {
+        if (failures && !reason.isEmpty())
+            *failures << QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+    };
     TSettings s;
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     s.WriteInteger("WinState", state);
@@ -144,7 +144,7 @@ void TFTPMainForm::SaveSettings()
         s.WriteInteger("TB" + n + "Top", bars[i]->y());
         s.WriteBool("TB" + n + "Visible", bars[i]->isVisible() || (!isVisible() && !bars[i]->isHidden()));
     }
-    SaveToolbarLayout();
+    failed(Platform::ProgramFile("ftpsettings.dat"), SaveToolbarLayout());
     const QList<int> pane = m_paneSplitter->sizes();
     const QList<int> top = m_mainSplitter->sizes();
     if (!pane.isEmpty())
@@ -161,9 +161,22 @@ void TFTPMainForm::SaveSettings()
     s.WriteString("FilePath", LocalFolder());
     m_options.Save(s);
     m_statusForm->SaveSettings(s);
-    s.Sync();
+    QString reason;
+    if (!s.Sync(&reason))
+        failed(TSettings::FilePath(), reason);
     UpdateStartupShortcut(m_options.AutoRun);
-    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(m_localPane->BookmarkMenu()));
+    TextFile::WriteLines(Platform::ProgramFile("bookmarks.dat"), TLocalPaneOps::Bookmarks(m_localPane->BookmarkMenu()),
+                         &reason);
+    failed(Platform::ProgramFile("bookmarks.dat"), reason);
+}
+
+void TFTPMainForm::ReportSaveFailures(const QStringList& failures)
+{
+    if (failures.isEmpty())
+        return;
+    Prompt().MessageBox("These files could not be written, so the changes kept in them are lost:\n\n" +
+                            failures.join('\n') + "\n\nThe earlier version of each file is kept as it was.",
+                        ErrorCaption, mbOk, miError);
 }
 
 void TFTPMainForm::UpdateStartupShortcut(bool autorun)

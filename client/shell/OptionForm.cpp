@@ -72,7 +72,7 @@ TOptionForm::TOptionForm(TOptions& options, QWidget* parent) : QDialog(parent), 
     form->addRow(QStringLiteral("Mail address"), m_mail);
     form->addRow(QStringLiteral("Proxy server"), m_proxy);
     pl->addLayout(form);
-    m_autoRun = MakeCheck(QStringLiteral("Autorun program when Windows startup"), "AutoRunCB", general);
+    m_autoRun = MakeCheck(QStringLiteral("Autorun program when I log in"), "AutoRunCB", general);
     m_previewFiles = MakeCheck(QStringLiteral("Auto preview local files"), "PreviewFilesCB", general);
     m_trayBar = MakeCheck(QStringLiteral("Minimize to the TrayBar"), "TrayBarCB", general);
     m_minimized = MakeCheck(QStringLiteral("Run minimized"), "MinimizedCB", general);

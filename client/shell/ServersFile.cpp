@@ -137,9 +137,9 @@ std::vector<TServerNode> ServersFile::Load(const QString& path)
     return Parse(TextFile::ReadLines(path));
 }
 
-bool ServersFile::Save(const QString& path, const std::vector<TServerNode>& top)
+bool ServersFile::Save(const QString& path, const std::vector<TServerNode>& top, QString* error)
 {
-    return TextFile::WriteLines(path, Format(top));
+    return TextFile::WriteLines(path, Format(top), error);
 }
 
 const TServerNode* ServersFile::FindServer(const std::vector<TServerNode>& top, const QString& group,

@@ -74,8 +74,9 @@ public:
 
     // A missing file gives an empty tree.
     static std::vector<TServerNode> Load(const QString& path);
-    // Replaces the file whole and safely (TextFile::WriteLines); false on failure.
-    static bool Save(const QString& path, const std::vector<TServerNode>& top);
+    // Replaces the file whole and safely (TextFile::WriteLines); false on
+    // failure, with the reason in `error` when given.
+    static bool Save(const QString& path, const std::vector<TServerNode>& top, QString* error = nullptr);
 
     // The first server, in top-to-bottom order, named `server` in a top-level
     // folder named `group` (the scheduler's "group\server"); nullptr when none.

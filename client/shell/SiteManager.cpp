@@ -105,7 +105,10 @@ std::vector<TServerNode> TSiteManager::Nodes() const
 
 void TSiteManager::LoadServers(const QString& path) { SetNodes(ServersFile::Load(path)); }
 
-bool TSiteManager::SaveServers(const QString& path) const { return ServersFile::Save(path, Nodes()); }
+bool TSiteManager::SaveServers(const QString& path, QString* error) const
+{
+    return ServersFile::Save(path, Nodes(), error);
+}
 
 QStandardItem* TSiteManager::Selected() const
 {

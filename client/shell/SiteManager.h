@@ -25,7 +25,7 @@ public:
     QTreeView& Tree() const { return m_tree; }
 
     void LoadServers(const QString& path);
-    bool SaveServers(const QString& path) const;
+    bool SaveServers(const QString& path, QString* error = nullptr) const;
     std::vector<TServerNode> Nodes() const;
     void SetNodes(const std::vector<TServerNode>& nodes);
 

@@ -311,6 +311,7 @@ TEST_F(ViewerFormsTest, HtmlEditorWritesBackWhatItRead)
 
     WriteFile(Path("page one.htm"), "<h1>Title</h1>\r\n<p>text</p>\r\n");
     THtmlEditorWindow editor;
+    EXPECT_FALSE(editor.windowIcon().isNull());
     ASSERT_TRUE(editor.OpenFile(Path("page one.htm")));
     editor.UpdatePreview();
     EXPECT_TRUE(editor.Preview()->toPlainText().contains("Title"));

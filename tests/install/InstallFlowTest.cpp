@@ -20,6 +20,11 @@
 
 #include <zip.h>
 
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +38,8 @@ struct TInstaller {
     explicit TInstaller(const QString& folder, const QStringList& args = {})
     {
         Form.SetPrompt(&Prompt);
+        // The user's own menu folders (temp folders of this run), even when the tests run as root.
+        Form.SetMenuRoots(DesktopMenu::UserRoots());
         Form.SetArguments(args);
         Form.SetInstallerPath(ROVEVU_INSTALLER);
         Form.Zipper().SetZipName(ROVEVU_INSTALL_ARCHIVE);
@@ -106,20 +113,20 @@ TEST(InstallFlow, InstallsRunsAndUninstallsKeepingTheUsersFiles)
     EXPECT_EQ(ReadAll(dir + "/install.dat"), (entries.join("\r\n") + "\r\n").toUtf8());
 
     // The menu group.
-    const QString ftp = ReadAll(DesktopMenu::EntryFile("ftpclient"));
+    const QString ftp = ReadAll(DesktopMenu::EntryFile(DesktopMenu::UserRoots(), "ftpclient"));
     EXPECT_TRUE(ftp.contains("Name=FTP Client\n"));
     EXPECT_TRUE(ftp.contains("Exec=\"" + dir + "/RovEVU\"\n")) << ftp.toStdString();
     EXPECT_TRUE(ftp.contains("Path=" + dir + "\n"));
-    EXPECT_TRUE(QString(ReadAll(DesktopMenu::EntryFile("htmleditor"))).contains("Name=HTML Editor\n"));
-    EXPECT_TRUE(QString(ReadAll(DesktopMenu::EntryFile("uninstall"))).contains("Exec=\"" + dir + "/Install\" u\n"));
-    for (const QString& f : DesktopMenu::Files()) {
+    EXPECT_TRUE(QString(ReadAll(DesktopMenu::EntryFile(DesktopMenu::UserRoots(), "htmleditor"))).contains("Name=HTML Editor\n"));
+    EXPECT_TRUE(QString(ReadAll(DesktopMenu::EntryFile(DesktopMenu::UserRoots(), "uninstall"))).contains("Exec=\"" + dir + "/Install\" u\n"));
+    for (const QString& f : DesktopMenu::Files(DesktopMenu::UserRoots())) {
         ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
         if (f.endsWith(".desktop") || f.endsWith(".directory")) {
             QString report;
             EXPECT_TRUE(DesktopFileValid(f, report)) << f.toStdString() << ": " << report.toStdString();
         }
     }
-    EXPECT_TRUE(QString(ReadAll(DesktopMenu::MenuFile())).contains("<Name>Ruz IVE Darezi</Name>"));
+    EXPECT_TRUE(QString(ReadAll(DesktopMenu::MenuFile(DesktopMenu::UserRoots()))).contains("<Name>Ruz IVE Darezi</Name>"));
 
     // The settings.
     EXPECT_EQ(InstallSettings::ProgramPath(), dir + "/RovEVU");
@@ -147,7 +154,7 @@ TEST(InstallFlow, InstallsRunsAndUninstallsKeepingTheUsersFiles)
         EXPECT_FALSE(QFileInfo::exists(dir + '/' + e)) << e.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir + "/install.dat"));
     EXPECT_EQ(ReadAll(dir + "/my notes.txt"), "mine");
-    for (const QString& f : DesktopMenu::Files())
+    for (const QString& f : DesktopMenu::Files(DesktopMenu::UserRoots()))
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
     EXPECT_TRUE(InstallSettings::ProgramPath().isEmpty());
     EXPECT_TRUE(InstallSettings::UninstallString().isEmpty());
@@ -186,12 +193,83 @@ TEST(InstallFlow, ReinstallReplacesTheMenuAndAnEmptiedFolderGoes)
     EXPECT_EQ(un.Prompt.Asked[1].Text, "Uninstalling is completed.");
 }
 
+// Root installs for every user: the menu goes where every desktop reads it,
+// everything is readable by all whatever the umask, and the uninstaller
+// takes the menu away again.
+TEST(InstallFlow, AnInstallationForAllUsersServesEveryDesktop)
+{
+    EXPECT_EQ(DesktopMenu::DefaultRoots().Data, geteuid() == 0 ? "/usr/local/share" : DesktopMenu::DataHome());
+    EXPECT_EQ(DesktopMenu::DefaultRoots().Config, geteuid() == 0 ? "/etc/xdg" : DesktopMenu::ConfigHome());
+    EXPECT_EQ(DesktopMenu::DefaultRoots().AllUsers, geteuid() == 0);
+
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("opt/Zaz/Zar AVA Ruvude ZO");
+    const DesktopMenu::TRoots system{tmp.filePath("usr/local/share"), tmp.filePath("etc/xdg"), true};
+    const mode_t oldMask = umask(077);
+    {
+        TInstaller in(dir);
+        in.Form.SetMenuRoots(system);
+        in.Prompt.Answers = {false};
+        const bool installed = in.Form.RunInstall();
+        umask(oldMask);
+        ASSERT_TRUE(installed) << in.Prompt.Texts().join('\n').toStdString();
+    }
+    const auto readableByAll = [](const QString& path) {
+        return (QFileInfo(path).permissions() & QFileDevice::ReadOther) != 0;
+    };
+    for (const QString& f : DesktopMenu::Files(system)) {
+        ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        EXPECT_TRUE(readableByAll(f)) << f.toStdString();
+        for (QString d = QFileInfo(f).absolutePath(); d.startsWith(tmp.path() + "/"); d = QFileInfo(d).absolutePath())
+            EXPECT_TRUE(QFileInfo(d).permissions() & QFileDevice::ExeOther) << d.toStdString();
+    }
+    EXPECT_TRUE(DesktopMenu::MenuFile(system).startsWith(tmp.filePath("etc/xdg/menus/applications-merged/")));
+    EXPECT_TRUE(DesktopMenu::EntryFile(system, "ftpclient").startsWith(tmp.filePath("usr/local/share/applications/")));
+    for (const QString& f : DesktopMenu::Files(DesktopMenu::UserRoots()))
+        EXPECT_FALSE(QFileInfo::exists(f)) << "in the installer's own home: " << f.toStdString();
+    for (const QString& f : QStringList{"RovEVU", "DurEDADErudoz", "Install", "install.dat", "ftptips.dat"})
+        EXPECT_TRUE(readableByAll(dir + '/' + f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(dir + "/RovEVU").permissions() & QFileDevice::ExeOther);
+    EXPECT_TRUE(QFileInfo(dir).permissions() & QFileDevice::ExeOther);
+
+    // Started by a user who cannot write the program folder, the client keeps
+    // its data in a folder of the user's own, the first-start files copied.
+    const QString own = DesktopMenu::DataHome() + "/Zaz/RovEVU";
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                   QFileDevice::ExeOther);
+    const bool immutable = QFile(dir + "/probe").open(QIODevice::WriteOnly) &&
+                           QFile::remove(dir + "/probe") && QProcess::execute("chattr", {"+i", dir}) == 0;
+    if (!QFile(dir + "/probe").open(QIODevice::WriteOnly)) {
+        QString why;
+        EXPECT_TRUE(ClientReachesLoadingOk(dir + "/RovEVU", own + "/log.txt", why)) << why.toStdString();
+        EXPECT_EQ(ReadAll(own + "/ftptips.dat"), ReadAll(dir + "/ftptips.dat"));
+        EXPECT_FALSE(QFileInfo::exists(dir + "/log.txt"));
+    } else {
+        QFile::remove(dir + "/probe");
+        std::fprintf(stderr, "note: the program folder could not be made read-only; the per-user folder went untried\n");
+    }
+    if (immutable)
+        QProcess::execute("chattr", {"-i", dir});
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(own).removeRecursively();
+
+    TInstaller un(dir);
+    un.Form.SetMenuRoots(system);
+    un.Form.SetInstallerPath(dir + "/Install");
+    un.Prompt.Answers = {true};
+    un.Form.RunUninstall();
+    for (const QString& f : DesktopMenu::Files(system))
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir));
+}
+
 TEST(InstallFlow, WizardPagesButtonsAndClosing)
 {
     QTemporaryDir tmp;
     TInstaller in(tmp.filePath("w"));
     EXPECT_EQ(in.Form.windowTitle(), "Install Zar AVA Ruvude ZO");
     EXPECT_EQ(in.Form.size(), QSize(464, 322));
+    EXPECT_FALSE(in.Form.windowIcon().isNull());
     EXPECT_EQ(in.Step(), "Welcome to Zar AVA Ruvude ZO Installation");
     EXPECT_FALSE(in.Button("BackButton")->isEnabled());
     in.Button("NextButton")->click();
@@ -255,7 +333,7 @@ TEST(InstallFlow, DamagedArchiveOrMissingLibrariesInstallNothing)
         EXPECT_TRUE(in.Prompt.Asked[0].Text.contains(QFileInfo(archive).fileName())) << in.Prompt.Texts()[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x")));
         EXPECT_TRUE(FilesUnder(dir).isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(DesktopMenu::MenuFile()));
+        EXPECT_FALSE(QFileInfo::exists(DesktopMenu::MenuFile(DesktopMenu::UserRoots())));
     }
 
     TInstaller in(dir);

@@ -214,6 +214,9 @@ TEST(Dialogs, HelpAndLinkButtonsCallTheMainWindow)
     Click(about, "MailButton");
     EXPECT_EQ(called, (QStringList{"home", "mail"}));
     EXPECT_EQ(about.windowTitle(), "About Zar AVA Ruvude ZO");
+    // The product by name, with its version.
+    EXPECT_EQ(about.findChild<QLabel*>("ProductName")->text(), "Zar AVA Ruvude ZO");
+    EXPECT_EQ(about.findChild<QLabel*>("Version")->text(), "Version 0.1");
 }
 
 // ---------------------------------------------------------------- easy connect
@@ -637,6 +640,7 @@ TEST_F(OptionFormTest, ShowsAndKeepsEveryField)
     EXPECT_EQ(Child<QLineEdit>(form, "MailEdit")->text(), "me@example.org");
     EXPECT_EQ(Child<QLineEdit>(form, "ProxyEdit")->text(), "proxy:3128");
     EXPECT_TRUE(Child<QCheckBox>(form, "AutoRunCB")->isChecked());
+    EXPECT_EQ(Child<QCheckBox>(form, "AutoRunCB")->text(), "Autorun program when I log in");
     EXPECT_FALSE(Child<QCheckBox>(form, "PreviewFilesCB")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(form, "TrayBarCB")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(form, "MinimizedCB")->isChecked());

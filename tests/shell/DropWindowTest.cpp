@@ -6,6 +6,7 @@
 #include "MainFlowFixture.h"
 #include "MessageBForm.h"
 #include "ShedulerUnit.h"
+#include "UrlOpener.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -324,6 +325,49 @@ TEST_F(MainFlowTest, TrayIconFollowsTheOptionAtStartAndAfterTheOptionsDialog)
     EXPECT_QEQ(Setting("TrayBar"), "1");
     WriteSetting("TrayBar", "0");
     EXPECT_FALSE(OpenWindow().CoolTrayIcon().MinimizeToTray());
+}
+
+// The tray and the window manager show the program's own icon, with nothing
+// of the drop window's key colour around it.
+TEST_F(MainFlowTest, TrayAndWindowShowTheProgramsIconOnATransparentGround)
+{
+    TFTPMainForm& w = OpenWindow();
+    const QImage drop = TCaptionDlg::Picture(true).toImage();
+    const QRgb key = drop.pixel(drop.width() - 1, drop.height() - 1);
+    for (const auto& [what, icon] : {std::pair{"tray", w.CoolTrayIcon().icon()}, std::pair{"window", w.windowIcon()}}) {
+        ASSERT_FALSE(icon.isNull()) << what;
+        for (int size : {16, 22, 32, 48}) {
+            const QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(image.isNull()) << what << " " << size;
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << what << " " << size;
+            int keyed = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    keyed += (image.pixel(x, y) | 0xff000000) == (key | 0xff000000) && qAlpha(image.pixel(x, y)) > 0;
+            EXPECT_EQ(keyed, 0) << what << " " << size;
+        }
+    }
+}
+
+TEST_F(MainFlowTest, HowToUseTellsTheUserWhenNoBrowserStarts)
+{
+    TFTPMainForm& w = OpenWindow();
+    const int before = int(Prompt.Asked.size());
+    QList<QUrl> opened;
+    {
+        Platform::TUrlRecorder failing(false);
+        w.CaptionDlg().findChild<QAction*>("Help1")->trigger();
+        opened = failing.Opened;
+    }
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(Prompt.Asked.size(), before + 1);
+    EXPECT_TRUE(Prompt.Asked.back().Text.startsWith("No web browser could be started"));
+    EXPECT_TRUE(Prompt.Asked.back().Text.contains(opened[0].toString())) << Prompt.Asked.back().Text.toStdString();
+
+    Platform::TUrlRecorder working;
+    A("HelpAction")->trigger();
+    EXPECT_EQ(working.Opened.size(), 1);
+    EXPECT_EQ(Prompt.Asked.size(), before + 1) << "a browser that starts needs no word";
 }
 
 TEST_F(MainFlowTest, MinimisingHidesToTheTrayOnlyWhereThereIsOne)

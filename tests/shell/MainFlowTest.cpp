@@ -12,11 +12,14 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <algorithm>
 
 using namespace flow;
 
@@ -229,6 +232,61 @@ TEST_F(MainFlowTest, CloseWritesTheDataFilesAndEmptiesTemp)
     EXPECT_TRUE(QFile::exists(File("Quote.dat")));
     EXPECT_QEQ(ReadBytes(File("Quote.dat")), QByteArray());
     EXPECT_QEQ(ReadBytes(File("bookmarks.dat")), QByteArray());
+}
+
+// A data file that cannot be written at close is named in one message box
+// with the reason, before the window goes, and what was there stays.
+TEST_F(MainFlowTest, DataFilesThatCannotBeWrittenAreToldAtClose)
+{
+    // A folder in the way of each file (a write no user, root included, can make).
+    const QStringList blocked = {File("Servers.dat"), File("Quote.dat"), File("bookmarks.dat"),
+                                 File("ftpsettings.dat"), File("projects.dat"), TSettings::FilePath()};
+    OpenWindow();
+    for (const QString& path : blocked) {
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + "/old"));
+    }
+    const int before = int(Prompt.Asked.size());
+    CloseWindow();
+    for (const QString& path : blocked) {
+        EXPECT_TRUE(QDir(path + "/old").exists()) << path.toStdString();
+        QDir(path).removeRecursively();
+    }
+    ASSERT_GE(Prompt.Asked.size(), before + 1);
+    const auto& asked = Prompt.Asked[before];
+    EXPECT_QEQ(asked.Caption, "Error!");
+    for (const QString& path : blocked)
+        EXPECT_TRUE(asked.Text.contains("\"" + path + "\": ")) << asked.Text.toStdString();
+    EXPECT_TRUE(asked.Text.contains("directory")) << asked.Text.toStdString();
+    ClearSettings();
+
+    // Nothing in the way: no message.
+    const int questions = int(Prompt.Asked.size());
+    OpenWindow();
+    CloseWindow();
+    EXPECT_EQ(Prompt.Asked.size(), questions);
+
+    // A program folder that refuses writes keeps the old files whole (made
+    // so by permission bits, or for root by the immutable attribute).
+    ASSERT_TRUE(TextFile::WriteLines(File("Servers.dat"), {"0", "old"}));
+    const QByteArray old = ReadBytes(File("Servers.dat"));
+    OpenWindow();
+    QFile::setPermissions(Home->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool immutable = Platform::FolderWritable(Home->path()) &&
+                           QProcess::execute("chattr", {"+i", Home->path()}) == 0;
+    const bool refused = !Platform::FolderWritable(Home->path());
+    CloseWindow();
+    if (immutable)
+        QProcess::execute("chattr", {"-i", Home->path()});
+    QFile::setPermissions(Home->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!refused)
+        GTEST_SKIP() << "neither permission bits nor chattr stop this user's writes here";
+    EXPECT_QEQ(ReadBytes(File("Servers.dat")), old);
+    const auto told = std::find_if(Prompt.Asked.begin(), Prompt.Asked.end(), [&](const auto& a) {
+        return a.Text.contains("\"" + File("Servers.dat") + "\": ");
+    });
+    ASSERT_NE(told, Prompt.Asked.end());
+    EXPECT_TRUE(told->Text.contains("\"" + File("Quote.dat") + "\": ")) << told->Text.toStdString();
 }
 
 TEST_F(MainFlowTest, ClosingWhileConnectedSendsQuit)

@@ -1,5 +1,6 @@
 #include "HtmlEditorWindow.h"
 
+#include "AppIcon.h"
 #include "Prompt.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@ THtmlEditorWindow::THtmlEditorWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName("HtmlEditorWindow");
+    setWindowIcon(Platform::EditorIcon());
     resize(900, 600);
 
     auto* split = new QSplitter(Qt::Horizontal, this);

@@ -1,4 +1,5 @@
 // DurEDADErudoz [FILE]: edits one HTML file, given as the single argument.
+#include "AppIcon.h"
 #include "HtmlEditorWindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Dur EDAD Erudoz");
+    QApplication::setWindowIcon(Platform::EditorIcon());
     THtmlEditorWindow window;
     const QStringList args = app.arguments();
     if (args.size() > 1)
