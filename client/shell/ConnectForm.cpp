@@ -115,6 +115,7 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent)
     auto* cancel = MakeButton(QStringLiteral("Cancel"), "CancelButton", this);
     auto* help = MakeButton(QStringLiteral("Help"), "HelpButton", this);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_host, &QLineEdit::editingFinished, this, [this] { MoveLoginToFields(m_host, m_name, m_pass); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { HelpButtonClick(); });
 
@@ -144,6 +145,14 @@ void TConnectForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     FormShow();
+}
+
+void TConnectForm::accept()
+{
+    // A login written into the host field goes to the user and password
+    // fields: a site-manager record never keeps a password in its host text.
+    MoveLoginToFields(m_host, m_name, m_pass);
+    QDialog::accept();
 }
 
 void TConnectForm::HelpButtonClick()

@@ -56,6 +56,8 @@ public:
     static constexpr int HelpPage = 82;
     void HelpButtonClick();
 
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

@@ -107,17 +107,4 @@ TEasyForm::TAddress TEasyForm::ParseUrl(const QString& url)
     return a;
 }
 
-void TEasyForm::MoveLoginToFields()
-{
-    QString user;
-    QString password;
-    bool hasUser = false;
-    bool hasPassword = false;
-    const QString rest = TFtpAddress::WithoutLogin(m_url->text(), user, hasUser, password, hasPassword);
-    if (!hasUser)
-        return;
-    m_url->setText(rest);
-    m_name->setText(user);
-    if (hasPassword)
-        m_pass->setText(password);
-}
+void TEasyForm::MoveLoginToFields() { ::MoveLoginToFields(m_url, m_name, m_pass); }

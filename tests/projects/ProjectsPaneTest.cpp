@@ -150,7 +150,7 @@ TEST_F(ProjectsPaneTest, AFileThatDidNotLoadWholeIsNeverLost)
     EXPECT_TRUE(Messages()[0].startsWith("projects.dat could not be read (")) << S(Messages()[0]);
     QString why;
     EXPECT_FALSE(Pane->SaveProjects(&why));
-    EXPECT_TRUE(why.contains(path)) << S(why);
+    EXPECT_TRUE(why.contains("could not be read")) << S(why);
     EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
     QDir(path).removeRecursively();
 

@@ -195,6 +195,24 @@ TEST(ConnectForm, CaseAndTransferTypeMapToTheRecordValues)
     EXPECT_EQ(form.TransferType(), 1);
 }
 
+// A login written into the host field never stays in the host text a record
+// keeps: it moves to the user and masked password fields on OK.
+TEST(ConnectForm, ALoginInTheHostFieldMovesToItsOwnFields)
+{
+    TConnectForm form;
+    form.SetHostName("ftpes://bob:s%40cret@ftp.example.org:2121");
+    form.SetUserName("anonymous");
+    form.accept();
+    EXPECT_EQ(form.HostName(), "ftpes://ftp.example.org:2121");
+    EXPECT_EQ(form.UserName(), "bob");
+    EXPECT_EQ(form.Password(), "s@cret");
+
+    form.SetHostName("ftp.example.org"); // nothing to move
+    form.accept();
+    EXPECT_EQ(form.HostName(), "ftp.example.org");
+    EXPECT_EQ(form.UserName(), "bob");
+}
+
 TEST(Dialogs, HelpAndLinkButtonsCallTheMainWindow)
 {
     QList<int> pages;
