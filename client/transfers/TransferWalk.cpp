@@ -193,7 +193,10 @@ void TTransferWalk::TellBrokenEnd(bool upload)
     if (lost) {
         QString why = m_session.ReconnectFailure();
         if (why.isEmpty())
-            why = ftp.ErrorMessage().trimmed();
+            why = ftp.ErrorMessage();
+        // "500 Connection refused (Winsock error #111)": the words that matter.
+        if (const QString words = TRemoteSession::ConnectFailureText(why); !words.isEmpty())
+            why = words;
         what = QString("the connection to %1 was lost and could not be restored").arg(ftp.HostName());
         if (!why.isEmpty())
             what += " (" + why + ")";

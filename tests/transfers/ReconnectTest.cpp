@@ -292,11 +292,11 @@ TEST(ReconnectTest, ConnectionGoneForGoodEndsWithAMessage)
         const char* Done;
         QString Unfinished; // {L}: the local folder
     } cases[] = {
-        {"download, tries spent", false, 2, "530 Login incorrect", "2 of 3 selected items (2 files)",
+        {"download, tries spent", false, 2, "Login incorrect", "2 of 3 selected items (2 files)",
          "Incomplete local file: {L}/c.bin (70000 of 200000 bytes)"},
         {"download, reconnecting off", false, 0, "reconnecting is off", "2 of 3 selected items (2 files)",
          "Incomplete local file: {L}/c.bin (70000 of 200000 bytes)"},
-        {"upload under a temporary name", true, 2, "530 Login incorrect", "1 of 3 selected items (1 files)",
+        {"upload under a temporary name", true, 2, "Login incorrect", "1 of 3 selected items (1 files)",
          "Possibly incomplete on the server: /.b.bin.rovevu-part"},
     };
     for (const auto& c : cases) {
