@@ -364,6 +364,9 @@ void TStatusForm::StopAllButtonClick()
 
 void TStatusForm::AbortButtonClick()
 {
+    m_flags->StopCurrent = true;
+    m_flags->StopAll = true;
+    m_flags->Aborted = true;
     m_host.RuzIveDarezi().Abort();
     m_host.UpdateCommands();
     m_host.ServerFiles().Clear();

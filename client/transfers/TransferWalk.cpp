@@ -187,7 +187,8 @@ void TTransferWalk::TellBrokenEnd(bool upload)
 {
     const TFtpClient& ftp = m_host.RuzIveDarezi();
     const bool lost = m_session.ConnectionLost();
-    if (!m_startedConnected || (!lost && !m_walk->Lost()))
+    // A connection the user closed (Abort, Disconnect) needs no word.
+    if (!m_startedConnected || m_flags.Aborted || (!lost && (!m_walk->Lost() || !ftp.Connected())))
         return;
     QString what;
     if (lost) {

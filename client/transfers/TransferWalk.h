@@ -64,6 +64,9 @@ public:
 struct TStopFlags {
     bool StopCurrent = false;
     bool StopAll = false;
+    // The status window's "Abort" closed the connection on purpose: the
+    // command ends, and nothing logs in again.
+    bool Aborted = false;
 };
 
 class TTransferWalk {

@@ -8,9 +8,11 @@
 #include "FakeFtpServer.h"
 #include "MessageBForm.h"
 #include "PyFtpdServer.h"
+#include "StatusForm.h"
 #include "WalkHost.h"
 
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -353,6 +355,39 @@ TEST(ReconnectTest, ConnectionGoneForGoodEndsWithAMessage)
                                      .arg(c.Upload ? "upload" : "download", c.Reason, c.Done,
                                           QString(c.Unfinished).replace("{L}", local.path()));
         EXPECT_EQ(S(box.Text), S(expected));
+    }
+}
+
+// The user's "Abort" (the status window's, or the main window's) ends the
+// session on purpose: nothing is tried again and no message follows.
+TEST(ReconnectTest, AbortByTheUserIsNotTold)
+{
+    for (const bool session : {false, true}) {
+        SCOPED_TRACE(session ? "Abort connection" : "the status window's Abort");
+        TThreeFiles f;
+        WalkHost h;
+        TStatusForm status(h);
+        status.SetStopFlags(h.Walk->Flags());
+        h.Walk->Progress = &status;
+        f.Server.OnCommand = [&](const QByteArray& line) {
+            if (line == "RETR b.bin")
+                QTimer::singleShot(0, [&] {
+                    if (session)
+                        h.Session->AbortConnection();
+                    else
+                        status.findChild<QPushButton*>("AbortButton")->click();
+                });
+            return false;
+        };
+        QTemporaryDir local;
+        h.Local = local.path();
+        QuickReconnect(h);
+        ASSERT_TRUE(h.Connect(f.Server.Port(), "u", "p"));
+        h.Prompter.AnswerDialog(true);
+        ASSERT_TRUE(h.Walk->DownloadSelected(h.AllRows()));
+        EXPECT_FALSE(h.Ftp.Connected());
+        EXPECT_EQ(f.Server.ConnectionCount(), 1) << S(h.LogLines.join("\n"));
+        EXPECT_EQ(Asked(h.Prompter, "message"), 0) << S(h.Prompter.Asked.last().Text);
     }
 }
 
