@@ -411,6 +411,10 @@ void TCustomFtpCli::TriggerRequestDone(int error)
         (this->*m_continuation)();
         return;
     }
+    if (error != 0 && TempPartLeft()) {
+        RemoveTempPart(error);
+        return;
+    }
     m_continuation = nullptr;
     m_fctSet = 0;
     m_next = nullptr;
@@ -1593,6 +1597,45 @@ void TCustomFtpCli::TempRenameAfter()
     }
     Display("! The upload stays under its temporary name " + m_xfer.RemoteName);
     TriggerRequestDone(m_requestResult);
+}
+
+// A new upload under its temporary name that the server had begun to take
+// and that then failed (refused, cut short, stopped, or of the wrong size)
+// leaves a hidden part behind. A failure of the rename is not one of them:
+// the part then holds the whole file.
+bool TCustomFtpCli::TempPartLeft() const
+{
+    return m_xfer.Upload && m_xfer.FirstReplyRcvd && !m_xfer.RemoteName.isEmpty()
+        && m_xfer.RemoteName != m_hostFileName && (m_lastCmd == ftpFctPut || m_lastCmd == ftpFctVerify)
+        && m_sessionOpen && Connected() && m_state != ftpAbort && !HoldsLineBreak(m_xfer.RemoteName);
+}
+
+// The request still fails as it did; the DELE only tidies up, where the
+// server lets it.
+void TCustomFtpCli::RemoveTempPart(int error)
+{
+    m_partFailure = {error, m_lastResponse, m_statusCode, m_errorMessage};
+    m_xfer.FirstReplyRcvd = false; // once
+    m_continuation = nullptr;
+    m_fctSet = 0;
+    ReleaseStream();
+    if (m_data->State() != wsClosed)
+        CloseData();
+    SetState(ftpInternalReady);
+    ExecAsync(m_requestType, ftpFctDele, "DELE " + m_xfer.RemoteName, {200, 250}, &TCustomFtpCli::RemoveTempPartAfter);
+}
+
+void TCustomFtpCli::RemoveTempPartAfter()
+{
+    if (m_requestResult == 0)
+        Display("! The unfinished upload " + m_xfer.RemoteName + " was deleted");
+    else
+        Display("! The unfinished upload " + m_xfer.RemoteName + " stays on the server: " + m_lastResponse);
+    m_lastResponse = m_partFailure.Response;
+    m_statusCode = m_partFailure.Code;
+    m_errorMessage = m_partFailure.Message;
+    m_requestResult = m_partFailure.Error;
+    TriggerRequestDone(m_partFailure.Error);
 }
 
 void TCustomFtpCli::SetKeepAliveInterval(int seconds)

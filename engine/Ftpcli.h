@@ -378,6 +378,9 @@ private:
     void FailAfterTransfer(const QString& text);
     void TempRenameStep();
     void TempRenameAfter();
+    bool TempPartLeft() const;
+    void RemoveTempPart(int error);
+    void RemoveTempPartAfter();
     void KeepAliveTick();
     void RestartKeepAlive();
     void ParseFeatures();
@@ -485,6 +488,13 @@ private:
     // Renaming an upload from its temporary name: RNFR, RNTO; when RNTO is
     // refused, DELE of the old target and RNFR, RNTO once more.
     enum { RenameFrom, RenameTo, RenameDele, RenameFrom2, RenameTo2 } m_renameStep = RenameFrom;
+    // A failed upload's outcome, kept while its hidden part is deleted.
+    struct {
+        int Error = 0;
+        QString Response;
+        int Code = 0;
+        QString Message;
+    } m_partFailure;
     int m_keepAliveInterval = 0;
     QTimer* m_keepAlive = nullptr;
     int m_noopPending = 0; // NOOPs sent whose reply has not come yet

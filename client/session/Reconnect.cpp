@@ -24,7 +24,8 @@ bool TReconnect::Wait(int ms, const std::function<bool()>& stopped)
 }
 
 bool TReconnect::Run(TFtpClient& ftp, const TReconnectPolicy& policy, const QString& folder,
-                     const std::function<void(const QString&)>& log, const std::function<bool()>& stopped)
+                     const std::function<void(const QString&)>& log, const std::function<bool()>& stopped,
+                     QString* failureOut)
 {
     const QString why = ftp.ErrorMessage().trimmed();
     log("Connection lost: " + (why.isEmpty() ? QStringLiteral("the server closed the connection") : why));
@@ -64,14 +65,21 @@ bool TReconnect::Run(TFtpClient& ftp, const TReconnectPolicy& policy, const QStr
                 continue;
             }
             ftp.SetHostDirName(landed.isEmpty() ? folder : landed);
-            log("Could not reconnect: folder " + folder + " cannot be entered again");
+            failure = "folder " + folder + " cannot be entered again";
+            log("Could not reconnect: " + failure);
+            if (failureOut)
+                *failureOut = failure;
             return false;
         }
         ftp.SetHostDirName(folder);
         log("Reconnected");
         return true;
     }
-    log("Could not reconnect: " + (failure.isEmpty() ? QStringLiteral("no answer from the server") : failure));
+    if (failure.isEmpty())
+        failure = QStringLiteral("no answer from the server");
+    log("Could not reconnect: " + failure);
+    if (failureOut)
+        *failureOut = failure;
     return false;
 }
 

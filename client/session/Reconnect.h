@@ -27,8 +27,10 @@ public:
     // `folder`, proved by PWD. True when both were done. False when every
     // try failed, `stopped` said so during a wait, or the server no longer
     // lets the session into `folder` (the connection then stays open).
+    // `failure`, when given, gets why it did not come back, in words.
     static bool Run(TFtpClient& ftp, const TReconnectPolicy& policy, const QString& folder,
-                    const std::function<void(const QString&)>& log, const std::function<bool()>& stopped);
+                    const std::function<void(const QString&)>& log, const std::function<bool()>& stopped,
+                    QString* failure = nullptr);
 
     // A file transfer that failed: while lost() says the connection dropped
     // (up to `rounds` times), reconnect() brings it back and the file goes

@@ -283,17 +283,25 @@ bool TRemoteSession::Reconnect(const QString& folder, const std::function<bool()
         return false;
     TFtpClient& ftp = m_host.RuzIveDarezi();
     const auto stop = [&] { return m_userClosed || (stopped && stopped()); };
-    if (!TReconnect::Run(ftp, m_reconnectPolicy, folder, [this](const QString& l) { m_host.Log(l); }, stop)
-        || m_userClosed) {
+    m_reconnectFailure.clear();
+    const bool back = TReconnect::Run(
+        ftp, m_reconnectPolicy, folder, [this](const QString& l) { m_host.Log(l); }, stop, &m_reconnectFailure);
+    if (m_userClosed || !ftp.Connected()) {
         m_host.UpdateCommands();
         return false;
     }
+    // Logged in again (into the folder asked for, or where the server let
+    // the session in): it is the lost session again, with its folder tree,
+    // which the loss emptied.
     m_currentServerName = m_lostServerName;
     m_currentServerPort = m_lostServerPort;
     m_lostServerName.clear();
+    LoadTree(m_currentServerName, m_currentServerPort);
+    if (m_tree->rowCount() == 0)
+        m_tree->appendRow(NewTreeNode("/"));
     m_host.UpdateCommands();
     m_host.SetDropWindowConnected(true);
-    return true;
+    return back;
 }
 
 void TRemoteSession::Disconnect()

@@ -54,6 +54,9 @@ public:
     // (commands, status, drop window) when it returns true. `stopped` ends
     // the waits between tries.
     bool Reconnect(const QString& folder, const std::function<bool()>& stopped);
+    // Why the last Reconnect did not bring the session back, in words
+    // ("stopped", the server's error, ...); empty after one that did.
+    QString ReconnectFailure() const { return m_reconnectFailure; }
     const TReconnectPolicy& ReconnectPolicy() const { return m_reconnectPolicy; }
     void SetReconnectPolicy(const TReconnectPolicy& policy) { m_reconnectPolicy = policy; }
 
@@ -158,5 +161,6 @@ private:
     bool m_userClosed = false; // the user disconnected or aborted the session
     QString m_lostServerName;  // the server of a session that closed without the user
     QString m_lostServerPort;
+    QString m_reconnectFailure;
     QSet<QString> m_onceTrusted; // certificates the user trusted for this session only
 };

@@ -186,13 +186,22 @@ void TStatusForm::BeginFile(const QString& copyLine, const QString& toLine, qint
     m_copyLine = copyLine;
     m_toLine = toLine;
     m_newFile = true;
+    m_failed = false;
     RequestRefresh();
 }
 
 void TStatusForm::Progress(qint64 done)
 {
+    m_failed = false;
     m_done = done;
     m_barPos = FileBarPosition(done, m_size, m_barMax);
+    RequestRefresh();
+}
+
+void TStatusForm::FileFailed(const QString& why)
+{
+    m_failed = true;
+    m_failure = why;
     RequestRefresh();
 }
 
@@ -271,6 +280,10 @@ void TStatusForm::Refresh()
 
 void TStatusForm::Timer1Timer()
 {
+    if (m_failed) {
+        m_timeLabel->setText(FailedText(m_failure));
+        return;
+    }
     if (m_barPos == m_barMax) {
         m_timeLabel->setText(CompleteText());
         return;
@@ -351,6 +364,9 @@ void TStatusForm::StopAllButtonClick()
 
 void TStatusForm::AbortButtonClick()
 {
+    m_flags->StopCurrent = true;
+    m_flags->StopAll = true;
+    m_flags->Aborted = true;
     m_host.RuzIveDarezi().Abort();
     m_host.UpdateCommands();
     m_host.ServerFiles().Clear();
@@ -408,6 +424,7 @@ void TStatusForm::Reset()
     StopAnimation();
     m_pending = false;
     m_newFile = false;
+    m_failed = false;
     m_copyLine.clear();
     m_toLine.clear();
     m_size = 0;

@@ -6,8 +6,9 @@
 //
 // The upload and download walks drive it through ITransferProgress:
 //   BeginCommand(totalBytes, files); per file: BeginFile(copyLine, toLine,
-//   size), the request with its progress, FileDone(size); EndCommand(). A
-//   download adds each folder's files with AddToCommand once it has listed it.
+//   size), the request with its progress, FileFailed(why) when it failed,
+//   FileDone(size); EndCommand(). A download adds each folder's files with
+//   AddToCommand once it has listed it.
 // The caption reads "Status" until the command's first progress, then the
 // percentage done: of the current file, or of the whole command when it
 // holds several files.
@@ -59,6 +60,9 @@ public:
     void BeginFile(const QString& copyLine, const QString& toLine, qint64 size) override;
     // Bytes done of the current file, resume offset included. Flags untouched.
     void Progress(qint64 done) override;
+    // The current file failed: the time line says so, never "Copying
+    // complete", until the file goes on or the next one begins.
+    void FileFailed(const QString& why) override;
     // One file is over: size / 1000 (rounded down) is added to the "All" bar
     // and 1 to the "Files" bar.
     void FileDone(qint64 size) override;
@@ -166,6 +170,8 @@ private:
     QString m_copyLine; // the running file's lines, shown with the next refresh
     QString m_toLine;
     bool m_newFile = false;        // a file began since the last refresh
+    bool m_failed = false;         // the current file's transfer failed
+    QString m_failure;             // why
     bool m_pending = false;        // progress not yet shown
     bool m_everRefreshed = false;
     qint64 m_lastRefresh = 0;      // program clock, ms

@@ -82,6 +82,8 @@ QString TimeText(qint64 seconds)
 
 QString CompleteText() { return "Copying complete!!! Please wait while save file"; }
 
+QString FailedText(const QString& why) { return "Copying failed: " + why; }
+
 QString FolderOfToLine(const QString& toLine)
 {
     const QString path = toLine.mid(3);

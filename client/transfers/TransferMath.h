@@ -59,6 +59,8 @@ QString TimeText(qint64 seconds);
 
 // The end line shown once the current file's bar is full.
 QString CompleteText();
+// The time line of a file whose transfer failed.
+QString FailedText(const QString& why);
 
 // The local folder an "Open folder" click opens, from the destination line
 // ("To:" + path): the text from its fourth character on, up to and including

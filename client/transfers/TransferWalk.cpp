@@ -142,6 +142,79 @@ bool TTransferWalk::Reconnected()
     return false;
 }
 
+QString TTransferWalk::FailureReason() const
+{
+    const TFtpClient& ftp = m_host.RuzIveDarezi();
+    const QString why = ftp.ErrorMessage().trimmed();
+    if (!why.isEmpty())
+        return why;
+    return ftp.Connected() ? QStringLiteral("the server did not take it") : QStringLiteral("the connection was lost");
+}
+
+bool TTransferWalk::SettleFile(bool ok, bool attempted, TGoOn how, const TFileAt& file)
+{
+    TFtpClient& ftp = m_host.RuzIveDarezi();
+    if (!ok && attempted && Progress)
+        Progress->FileFailed(FailureReason());
+    const bool first = ok;
+    ok = GoOnAfterDrop(ok, how);
+    if (ok) {
+        ++m_filesOk;
+        // Came over whole after all (a resumed file may have nothing left to send).
+        if (!first && Progress)
+            Progress->Progress(file.Size);
+        return true;
+    }
+    Failed();
+    if (!attempted)
+        return false;
+    if (Progress && !first)
+        Progress->FileFailed(FailureReason());
+    if (ftp.Connected() && !m_walk->Lost())
+        return false;
+    if (file.Upload) {
+        m_unfinished = "Possibly incomplete on the server: " + file.RemotePath;
+    } else if (QFileInfo::exists(file.LocalPath)) {
+        const qint64 have = QFileInfo(file.LocalPath).size();
+        m_unfinished = file.Size > 0
+            ? QString("Incomplete local file: %1 (%2 of %3 bytes)").arg(file.LocalPath).arg(have).arg(file.Size)
+            : QString("Incomplete local file: %1 (%2 bytes)").arg(file.LocalPath).arg(have);
+    }
+    return false;
+}
+
+void TTransferWalk::TellBrokenEnd(bool upload)
+{
+    const TFtpClient& ftp = m_host.RuzIveDarezi();
+    const bool lost = m_session.ConnectionLost();
+    // A connection the user closed (Abort, Disconnect) needs no word.
+    if (!m_startedConnected || m_flags.Aborted || (!lost && (!m_walk->Lost() || !ftp.Connected())))
+        return;
+    QString what;
+    if (lost) {
+        QString why = m_session.ReconnectFailure();
+        if (why.isEmpty())
+            why = ftp.ErrorMessage();
+        // "500 Connection refused (Winsock error #111)": the words that matter.
+        if (const QString words = TRemoteSession::ConnectFailureText(why); !words.isEmpty())
+            why = words;
+        what = QString("the connection to %1 was lost and could not be restored").arg(ftp.HostName());
+        if (!why.isEmpty())
+            what += " (" + why + ")";
+    } else {
+        what = "the server folder it was in could not be entered or proved again";
+    }
+    const qsizetype done = m_itemsDone.count(true);
+    QStringList lines;
+    lines << QString("The %1 stopped: %2.").arg(upload ? "upload" : "download", what) << QString();
+    lines << QString("Done completely: %1 of %2 selected items (%3 files).")
+                 .arg(done)
+                 .arg(m_itemsDone.size())
+                 .arg(m_filesOk);
+    lines << (m_unfinished.isEmpty() ? QStringLiteral("No file was left incomplete.") : m_unfinished);
+    m_host.Prompt().MessageBox(lines.join('\n'), "Error!", mbOk, miError);
+}
+
 // ---------------------------------------------------------------------------
 // Upload
 
@@ -180,11 +253,15 @@ bool TTransferWalk::UploadSelected(const QStringList& paths)
             ++m_fileCount;
         }
     }
+    m_confirm->setWindowTitle("Upload confirm");
     m_confirm->Label2()->setText(TUploadConfirmForm::CountsText(m_fileCount, m_totalSize));
     if (m_host.Prompt().ExecModal(*m_confirm) != QDialog::Accepted)
         return false;
     if (Progress)
         Progress->BeginCommand(m_totalSize, m_fileCount);
+    m_startedConnected = ftp.Connected();
+    m_filesOk = 0;
+    m_unfinished.clear();
     m_transferring = true;
     m_itemsDone.clear();
     m_itemNames.clear();
@@ -203,6 +280,7 @@ bool TTransferWalk::UploadSelected(const QStringList& paths)
     if (Progress)
         Progress->EndCommand();
     m_session.ReadList();
+    TellBrokenEnd(true);
     if (ftp.Connected())
         m_host.PlaySetting("TransferSound");
     m_confirm->cbUploadOnly()->setChecked(false);
@@ -231,6 +309,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
     ftp.SetLocalFileName(path);
     ftp.SetHostFileName(remoteName);
     bool ok = false;
+    bool attempted = false; // a transfer went out
     // Only a file that went to the server goes on after a drop; an append
     // does not (what the server held before it is not known then).
     TGoOn goOn = goNot;
@@ -243,9 +322,13 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
             a,
             [&] {
                 goOn = goUpload;
+                attempted = true;
                 return ftp.Put();
             },
-            [&] { return ftp.Append(); },
+            [&] {
+                attempted = true;
+                return ftp.Append();
+            },
             [&](const QString& newName) {
                 // A typed name never takes the file into another remote folder.
                 if (!Paths::IsSafeName(newName)) {
@@ -254,6 +337,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
                 }
                 ftp.SetHostFileName(newName);
                 goOn = goUpload;
+                attempted = true;
                 return m_session.CommandHelper(ftp.Put());
             });
         if (a == oaCancel) {
@@ -264,11 +348,13 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
             flag = true;
     } else {
         goOn = goUpload;
+        attempted = true;
         ok = m_session.CommandHelper(ftp.Put());
     }
-    ok = GoOnAfterDrop(ok, goOn);
-    if (!ok)
-        Failed();
+    // A new upload under a temporary name sends its data to the hidden name.
+    const QString sent = goOn == goUpload && ftp.TempUpload() ? TFtpClient::TempUploadName(ftp.HostFileName())
+                                                              : ftp.HostFileName();
+    SettleFile(ok, attempted, goOn, {true, path, Paths::Join(ftp.HostDirName(), sent), size});
     if (Progress)
         Progress->FileDone(size);
     return flag;
@@ -348,6 +434,7 @@ bool TTransferWalk::DownloadSelected(const QList<int>& rows)
     TFtpClient& ftp = m_host.RuzIveDarezi();
     if (!ftp.CheckReady())
         return false;
+    m_confirm->setWindowTitle("Download confirm");
     m_confirm->Label2()->clear();
     m_confirm->Label1()->setText("Do you really want to download the selected files");
     m_confirm->cbUploadOnly()->setText("Download only next file types (for example: .htm)");
@@ -355,7 +442,9 @@ bool TTransferWalk::DownloadSelected(const QList<int>& rows)
         return false;
     m_flags = {};
     ftp.SetDisplayFileFlag(false);
+    m_startedConnected = ftp.Connected();
     DownloadItems(LocalFolder ? LocalFolder() : QDir::currentPath(), rows);
+    TellBrokenEnd(false);
     if (RefreshLocal)
         RefreshLocal();
     if (ftp.Connected())
@@ -386,6 +475,8 @@ void TTransferWalk::DownloadItems(const QString& localFolder, const QList<int>& 
     m_itemNames.clear();
     m_startFolder = ftp.HostDirName().isEmpty() ? QString("/") : ftp.HostDirName();
     m_walk->Reset();
+    m_filesOk = 0;
+    m_unfinished.clear();
     bool flag = false;
     for (const TWalkEntry& e : files) {
         m_itemOk = true;
@@ -475,9 +566,8 @@ bool TTransferWalk::DownloadFile(const QString& localFolder, bool flag, qint64 s
         if (TMessageBForm::SetsApplyToAll(a))
             flag = true;
     }
-    ok = GoOnAfterDrop(ok, goOn);
-    if (!ok)
-        Failed();
+    // Every download that went out goes on after a drop.
+    SettleFile(ok, goOn == goDownload, goOn, {false, ftp.LocalFileName(), QString(), size});
     if (Progress)
         Progress->FileDone(size);
     return flag;
@@ -611,7 +701,9 @@ bool TTransferWalk::TransferFile(const TFileTransfer& t)
         ok = t.Resume ? ftp.Append() : ftp.Put();
     else
         ok = t.Resume ? ftp.RestGet() : ftp.Get();
-    ok = GoOnAfterDrop(ok, up ? (t.Resume ? goNot : goUpload) : goDownload);
+    const TGoOn how = up ? (t.Resume ? goNot : goUpload) : goDownload;
+    const QString sent = how == goUpload && ftp.TempUpload() ? TFtpClient::TempUploadName(t.RemoteName) : t.RemoteName;
+    ok = SettleFile(ok, true, how, {up, t.LocalPath, Paths::Join(ftp.HostDirName(), sent), size});
     m_fileRequest = false;
     m_session.CommandHelper(ok);
     if (Progress)

@@ -50,6 +50,9 @@ public:
     virtual void BeginFile(const QString& copyLine, const QString& toLine, qint64 size) = 0;
     // Bytes done of the running file (resume offset included).
     virtual void Progress(qint64 done) = 0;
+    // The running file's transfer failed (why: the reason in words); shown
+    // until the file goes on (Progress) or the next one begins.
+    virtual void FileFailed(const QString& why) { (void)why; }
     // A file is done (its size goes to the "All" bar, 1 to "Files").
     virtual void FileDone(qint64 size) = 0;
     // The command ends: stop the animation and close the window.
@@ -61,6 +64,9 @@ public:
 struct TStopFlags {
     bool StopCurrent = false;
     bool StopAll = false;
+    // The status window's "Abort" closed the connection on purpose: the
+    // command ends, and nothing logs in again.
+    bool Aborted = false;
 };
 
 class TTransferWalk {
@@ -137,6 +143,22 @@ private:
     enum TGoOn { goDownload, goUpload, goNot };
     bool GoOnAfterDrop(bool ok, TGoOn how);
     bool Reconnected();
+    // The end of one file: `ok` is its first outcome, `attempted` whether a
+    // transfer went out at all. A failure shows in the status window at
+    // once (while a dropped connection is brought back, too); a file cut
+    // off for good is remembered for the closing message. The final outcome.
+    struct TFileAt {
+        bool Upload = false;
+        QString LocalPath;
+        QString RemotePath; // where the data went on the server
+        qint64 Size = 0;    // listed or local size; 0 when not known
+    };
+    bool SettleFile(bool ok, bool attempted, TGoOn how, const TFileAt& file);
+    QString FailureReason() const;
+    // After UploadSelected and DownloadSelected: a command that a lost
+    // connection (or a folder the walk could no longer prove) ended tells
+    // the user what failed, what was done and which file is incomplete.
+    void TellBrokenEnd(bool upload);
 
     ISessionHost& m_host;
     TRemoteSession& m_session;
@@ -153,4 +175,7 @@ private:
     QString m_startFolder;                       // remote folder a download started in
     bool m_fileRequest = false; // a TransferFile request runs: its progress is shown whatever the engine's mode
     QStringList m_localChain; // canonical local folders being uploaded, to stop link loops
+    bool m_startedConnected = false; // the engine was connected when the command began
+    qint64 m_filesOk = 0;            // files of the command that came over whole
+    QString m_unfinished;            // the file a lost connection cut off, as the user is told
 };

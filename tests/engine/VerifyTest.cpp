@@ -164,6 +164,76 @@ TEST_F(FakeServerTest, TemporaryNameRenamedAfterDeletingTheOldFile)
     EXPECT_EQ(Server.Commands().mid(before), (QList<QByteArray>{"EPSV", "APPE dir/up.bin"}));
 }
 
+// A new upload that fails under its temporary name: the hidden part is
+// deleted where the server lets it, and the upload still fails with its own
+// reason. A STOR refused at once left nothing to delete.
+TEST_F(FakeServerTest, FailedTemporaryUploadDeletesItsPart)
+{
+    Login();
+    Ftp.SetPassive(true);
+    ASSERT_TRUE(Ftp.TypeBinary());
+    Ftp.SetTempUpload(true);
+    WriteFile(TempPath("up.bin"), RandomBytes(50000, 25));
+    const struct {
+        const char* Name;
+        std::function<void()> Setup;
+        QString Error;     // how the upload's error message begins
+        QByteArray Dele;   // the reply to DELE; empty: no DELE is sent
+        QString Note;      // the line that says what became of the part
+    } cases[] = {
+        {"cut short by the server",
+         [&] {
+             FakeFtpServer::UploadPlan p;
+             p.CloseAfterBytes = 1000;
+             p.FinalReply = "452 Disk full\r\n";
+             Server.SetUploadPlan(p);
+         },
+         "452 Disk full", "250 Deleted\r\n", "! The unfinished upload dir/.up.bin.rovevu-part was deleted"},
+        {"the part may not be deleted",
+         [&] {
+             FakeFtpServer::UploadPlan p;
+             p.CloseAfterBytes = 1000;
+             p.FinalReply = "452 Disk full\r\n";
+             Server.SetUploadPlan(p);
+         },
+         "452 Disk full", "550 Permission denied\r\n",
+         "! The unfinished upload dir/.up.bin.rovevu-part stays on the server: 550 Permission denied"},
+        {"of the wrong size",
+         [&] {
+             Server.SetUploadPlan(FakeFtpServer::UploadPlan{});
+             Server.AddReply("SIZE", "213 49999\r\n", true);
+         },
+         "550 Size check failed", "250 Deleted\r\n", "! The unfinished upload dir/.up.bin.rovevu-part was deleted"},
+        {"refused at once",
+         [&] {
+             FakeFtpServer::UploadPlan p;
+             p.ErrorReply = "553 Not allowed\r\n";
+             Server.SetUploadPlan(p);
+         },
+         "553 Not allowed", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Setup();
+        if (!c.Dele.isEmpty())
+            Server.AddReply("DELE", c.Dele, true);
+        Trace.Display.clear();
+        const qsizetype before = Server.Commands().size();
+        Ftp.SetHostFileName("dir/up.bin");
+        Ftp.SetLocalFileName(TempPath("up.bin"));
+        EXPECT_FALSE(Ftp.Put());
+        EXPECT_TRUE(Ftp.ErrorMessage().startsWith(c.Error)) << Ftp.ErrorMessage().toStdString();
+        const QList<QByteArray> cmds = Server.Commands().mid(before);
+        EXPECT_EQ(cmds.count("DELE dir/.up.bin.rovevu-part"), c.Dele.isEmpty() ? 0 : 1);
+        EXPECT_EQ(cmds.count("DELE dir/up.bin") + cmds.count("RNFR dir/.up.bin.rovevu-part"), 0);
+        if (!c.Note.isEmpty())
+            EXPECT_EQ(Trace.CountDisplay(c.Note), 1) << Trace.Display.join("\n").toStdString();
+        EXPECT_EQ(Trace.CountDisplay("! The unfinished upload"), c.Note.isEmpty() ? 0 : 1);
+        // The engine is ready for the next request.
+        EXPECT_TRUE(Ftp.Pwd());
+    }
+}
+
 TEST(TempUploadName, HiddenBesideTheTarget)
 {
     EXPECT_EQ(TCustomFtpCli::TempUploadName("a.bin"), ".a.bin.rovevu-part");
@@ -202,6 +272,9 @@ static void TempUploadRoundTrip(TFtpClient& ftp, EngineTrace& trace, const QStri
     ftp.OnProgress = nullptr;
     EXPECT_EQ(ReadFile(remoteDir + "/t.bin"), old);
     EXPECT_EQ(trace.Display.filter("> RNTO").size(), 1);
+    // ... and the hidden part is gone.
+    EXPECT_TRUE(trace.Display.contains("> DELE .t.bin.rovevu-part"));
+    EXPECT_EQ(QDir(remoteDir).entryList(QDir::Files | QDir::Hidden), QStringList{"t.bin"});
 }
 
 TEST_F(PyFtpdTest, TemporaryNameUploads)

@@ -2,6 +2,7 @@
 // local items selected in the local pane, F5 and Ctrl+F5, a double click on
 // a remote file, the name case commands, against pyftpdlib.
 
+#include "CutProxy.h"
 #include "MainFlowFixture.h"
 #include "MessageBForm.h"
 #include "TransferWalk.h"
@@ -10,6 +11,7 @@
 #include <QListView>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 
 using namespace flow;
 
@@ -285,4 +287,70 @@ TEST_F(TransferFlowTest, ManyFilesDoNotLayOutTheWindowPerFile)
     // A command lays out what it opens and closes a few dozen times in all.
     EXPECT_LT(upload, files / 2);
     EXPECT_LT(download, files / 2) << S(counter.Who.join(' '));
+}
+
+// The control connection drops under a folder download: after the reconnect
+// the "Server Directory" tree still shows the server's folders. Later the
+// server goes away for good: the status window closes and a message tells
+// what failed, what was done and which file is left incomplete.
+TEST_F(TransferFlowTest, ReconnectKeepsTheFolderTreeAndAServerGoneIsTold)
+{
+    PyFtpdServer server;
+    ASSERT_TRUE(server.Start());
+    CutProxy proxy;
+    ASSERT_TRUE(proxy.Start(server.Port()));
+    WriteFile(server.Root() + "/top.bin", RandomBytes(4000, 31));
+    WriteFile(server.Root() + "/a/one.bin", RandomBytes(300000, 32));
+    WriteFile(server.Root() + "/b/two.bin", RandomBytes(5000, 33));
+    QTemporaryDir dst;
+    OpenWindow();
+    W().Session().SetReconnectPolicy({2, 10});
+    QuickConnect("127.0.0.1", proxy.Port(), PyFtpdServer::User(), PyFtpdServer::Password());
+    ASSERT_TRUE(PumpUntil([this] { return W().RuzIveDarezi().Connected(); }, 10000));
+    A("BinaryAction")->trigger();
+    const auto sortedTree = [this] {
+        QStringList t = TreePaths();
+        t.sort();
+        return t;
+    };
+    EXPECT_QEQ(sortedTree(), (QStringList{"/", "/a", "/b"}));
+
+    W().SetLocalFolder(dst.path());
+    proxy.CutAt("RETR", 2, "1");
+    W().SelectRemoteRows({RowOf("a"), RowOf("b"), RowOf("top.bin")});
+    Prompt.AnswerDialog(true);
+    A("DownloadAction")->trigger();
+    EXPECT_EQ(proxy.Cuts(), 1);
+    EXPECT_TRUE(LogHas("Reconnected"));
+    EXPECT_EQ(S(TreeList(dst.path())), S(TreeList(server.Root())));
+    EXPECT_QEQ(sortedTree(), (QStringList{"/", "/a", "/b"}));
+    EXPECT_EQ(Prompt.Asked.size(), 2); // connect and the confirmation
+
+    // Every new connection is refused from the next cut on.
+    QDir(dst.path()).removeRecursively();
+    QDir().mkpath(dst.path());
+    proxy.CutAt("RETR", 2, "1"); // one.bin, after top.bin
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (proxy.Cuts() > 1)
+            proxy.SetRefuse(true);
+    });
+    watch.start();
+    W().SelectRemoteRows({RowOf("a"), RowOf("b"), RowOf("top.bin")});
+    Prompt.AnswerDialog(true);
+    A("DownloadAction")->trigger();
+    EXPECT_FALSE(W().RuzIveDarezi().Connected());
+    EXPECT_FALSE(Child<QWidget>(Window.get(), "StatusForm")->isVisible());
+    ASSERT_EQ(Prompt.Asked.size(), 4);
+    EXPECT_QEQ(Prompt.Asked.last().Kind, "message");
+    EXPECT_QEQ(Prompt.Asked.last().Caption, "Error!");
+    const QString text = Prompt.Asked.last().Text;
+    EXPECT_TRUE(text.startsWith("The download stopped: the connection to 127.0.0.1 was lost and could not be restored"))
+        << S(text);
+    EXPECT_TRUE(text.contains("\nDone completely: 1 of 3 selected items (")) << S(text);
+    // Over loopback the cut file may still have come down whole before the cut.
+    const QString last = text.section('\n', -1);
+    EXPECT_TRUE(last == "No file was left incomplete." || last.startsWith("Incomplete local file: " + dst.path() + "/"))
+        << S(text);
 }

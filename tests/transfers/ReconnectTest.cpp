@@ -8,9 +8,11 @@
 #include "FakeFtpServer.h"
 #include "MessageBForm.h"
 #include "PyFtpdServer.h"
+#include "StatusForm.h"
 #include "WalkHost.h"
 
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -279,6 +281,116 @@ TEST(ReconnectTest, NoTriesNoReconnect)
     EXPECT_EQ(h.Walk->ItemsDone(), (QList<bool>{true, false, false}));
 }
 
+// The connection drops in the middle of a file and every later login is
+// refused: the walk ends once its tries are spent, and a message says what
+// failed, what was done and which file is left incomplete, and where.
+TEST(ReconnectTest, ConnectionGoneForGoodEndsWithAMessage)
+{
+    const struct {
+        const char* Name;
+        bool Upload;
+        int Tries;
+        const char* Reason;
+        const char* Done;
+        QString Unfinished; // {L}: the local folder
+    } cases[] = {
+        {"download, tries spent", false, 2, "Login incorrect", "2 of 3 selected items (2 files)",
+         "Incomplete local file: {L}/c.bin (70000 of 200000 bytes)"},
+        {"download, reconnecting off", false, 0, "reconnecting is off", "2 of 3 selected items (2 files)",
+         "Incomplete local file: {L}/c.bin (70000 of 200000 bytes)"},
+        {"upload under a temporary name", true, 2, "Login incorrect", "1 of 3 selected items (1 files)",
+         "Possibly incomplete on the server: /.b.bin.rovevu-part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TThreeFiles f;
+        QTemporaryDir local;
+        WalkHost h;
+        h.Local = local.path();
+        QuickReconnect(h, c.Tries);
+        QTimer cutter;
+        cutter.setInterval(0);
+        QObject::connect(&cutter, &QTimer::timeout, [&] {
+            if (f.Server.UploadedData().size() >= 100000) {
+                cutter.stop();
+                f.Server.CloseControl();
+            }
+        });
+        f.Server.OnCommand = [&](const QByteArray& line) {
+            if (line.startsWith("PASS") && f.Server.ConnectionCount() > 1) {
+                f.Server.Send("530 Login incorrect\r\n");
+                return true;
+            }
+            if (line == "STOR .b.bin.rovevu-part")
+                cutter.start();
+            f.CutCInItsData(line);
+            return false;
+        };
+        if (c.Upload) {
+            f.Server.SetDownloadPlan("LIST", FakeFtpServer::DownloadPlan{}); // an empty folder
+            f.Server.AddReply("RNFR", "350 Ready\r\n");
+            f.Server.AddReply("RNTO", "250 Renamed\r\n");
+        }
+        ASSERT_TRUE(h.Connect(f.Server.Port(), "u", "p"));
+        h.Prompter.AnswerDialog(true);
+        if (c.Upload) {
+            h.Ftp.SetTempUpload(true);
+            QStringList paths;
+            const QList<std::pair<QString, QByteArray>> files{
+                {"a.bin", f.A}, {"b.bin", RandomBytes(8 * 1024 * 1024, 14)}, {"c.bin", f.C}};
+            for (const auto& [name, bytes] : files) {
+                WriteFile(local.path() + "/" + name, bytes);
+                paths << local.path() + "/" + name;
+            }
+            ASSERT_TRUE(h.Walk->UploadSelected(paths));
+        } else {
+            ASSERT_TRUE(h.Walk->DownloadSelected(h.AllRows()));
+        }
+        EXPECT_FALSE(h.Ftp.Connected());
+        ASSERT_EQ(Asked(h.Prompter, "message"), 1) << S(h.LogLines.join("\n"));
+        const auto& box = h.Prompter.Asked.last();
+        EXPECT_EQ(S(box.Caption), "Error!");
+        const QString expected = QString("The %1 stopped: the connection to 127.0.0.1 was lost and could not be "
+                                         "restored (%2).\n\nDone completely: %3.\n%4")
+                                     .arg(c.Upload ? "upload" : "download", c.Reason, c.Done,
+                                          QString(c.Unfinished).replace("{L}", local.path()));
+        EXPECT_EQ(S(box.Text), S(expected));
+    }
+}
+
+// The user's "Abort" (the status window's, or the main window's) ends the
+// session on purpose: nothing is tried again and no message follows.
+TEST(ReconnectTest, AbortByTheUserIsNotTold)
+{
+    for (const bool session : {false, true}) {
+        SCOPED_TRACE(session ? "Abort connection" : "the status window's Abort");
+        TThreeFiles f;
+        WalkHost h;
+        TStatusForm status(h);
+        status.SetStopFlags(h.Walk->Flags());
+        h.Walk->Progress = &status;
+        f.Server.OnCommand = [&](const QByteArray& line) {
+            if (line == "RETR b.bin")
+                QTimer::singleShot(0, [&] {
+                    if (session)
+                        h.Session->AbortConnection();
+                    else
+                        status.findChild<QPushButton*>("AbortButton")->click();
+                });
+            return false;
+        };
+        QTemporaryDir local;
+        h.Local = local.path();
+        QuickReconnect(h);
+        ASSERT_TRUE(h.Connect(f.Server.Port(), "u", "p"));
+        h.Prompter.AnswerDialog(true);
+        ASSERT_TRUE(h.Walk->DownloadSelected(h.AllRows()));
+        EXPECT_FALSE(h.Ftp.Connected());
+        EXPECT_EQ(f.Server.ConnectionCount(), 1) << S(h.LogLines.join("\n"));
+        EXPECT_EQ(Asked(h.Prompter, "message"), 0) << S(h.Prompter.Asked.last().Text);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // pyftpdlib behind a proxy that cuts the control connection
 
@@ -387,8 +499,22 @@ TEST_F(ProxyWalkTest, ServerGoneStopsTheWalk)
     EXPECT_TRUE(h.LogHas("Reconnecting (try 3 of 3)..."));
     EXPECT_TRUE(h.LogHas("Could not reconnect: "));
     EXPECT_FALSE(h.Ftp.Connected());
-    // big.bin and top.txt came down; the folder d0 was cut, d1 to d3 never began.
+    // big.bin and top.txt came down; the first folder listed was cut, the others never began.
     EXPECT_EQ(h.Walk->ItemsDone(), (QList<bool>{true, true, false, false, false, false}));
     EXPECT_EQ(ReadFile(local.path() + "/big.bin"), ReadFile(Server.Root() + "/big.bin"));
-    EXPECT_FALSE(QFileInfo::exists(local.path() + "/d1"));
+    // (Folders come in the server's listing order: only the cut one exists.)
+    EXPECT_EQ(QDir(local.path()).entryList({"d*"}, QDir::Dirs).size(), 1);
+    // The end is told, naming the one file of the folder that was cut.
+    const QMap<QString, QByteArray> got = TreeOf(local.path());
+    QStringList cut;
+    for (auto it = got.begin(); it != got.end(); ++it)
+        if (it.key().startsWith('d') && !it.key().endsWith('/'))
+            cut << it.key();
+    ASSERT_EQ(cut.size(), 1) << S(cut.join(", "));
+    ASSERT_EQ(Asked(h.Prompter, "message", "Error!"), 1);
+    const QString text = h.Prompter.Asked.last().Text;
+    EXPECT_TRUE(text.startsWith("The download stopped: the connection to 127.0.0.1 was lost and could not be restored ("))
+        << S(text);
+    EXPECT_TRUE(text.contains("\nDone completely: 2 of 6 selected items (2 files).\n")) << S(text);
+    EXPECT_TRUE(text.contains("\nIncomplete local file: " + local.path() + "/" + cut[0] + " (")) << S(text);
 }

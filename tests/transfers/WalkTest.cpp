@@ -5,6 +5,7 @@
 #include "FakeFtpServer.h"
 #include "MessageBForm.h"
 #include "PyFtpdServer.h"
+#include "StatusForm.h"
 #include "UploadConfirmForm.h"
 #include "VsftpdServer.h"
 #include "WalkHost.h"
@@ -257,6 +258,10 @@ TEST_F(PyWalkTest, CancelledConfirmationTransfersNothing)
     EXPECT_EQ(S(TreeOf(LocalDir.path()).keys()), S(QStringList{"b.txt"}));
     EXPECT_EQ(S(TreeOf(Server.Root()).keys()), S(QStringList{"a.txt"}));
     EXPECT_FALSE(h.Sounds.contains("TransferSound"));
+    // Each command's confirmation is titled after it.
+    ASSERT_EQ(h.Prompter.Asked.size(), 2);
+    EXPECT_EQ(S(h.Prompter.Asked[0].Text), "Download confirm");
+    EXPECT_EQ(S(h.Prompter.Asked[1].Text), "Upload confirm");
 }
 
 // "Move from server" hands to the delete command only the rows of entries
@@ -477,6 +482,46 @@ TEST(FakeWalkTest, StoppedFileIsAFailure)
             EXPECT_FALSE(server.Commands().contains("RETR small.txt"));
         }
     }
+}
+
+// An upload the server breaks off after taking every byte: the status window
+// says the file failed, and why, where it would say "Copying complete".
+TEST(FakeWalkTest, BrokenUploadShowsAsFailedInTheStatusWindow)
+{
+    struct TWatchedStatus : TStatusForm {
+        using TStatusForm::TStatusForm;
+        QStringList TimeLines; // the time line as each file ends
+        void FileDone(qint64 size) override
+        {
+            TStatusForm::FileDone(size);
+            Flush();
+            TimeLines << findChild<QLabel*>("TimeLabel")->text();
+        }
+    };
+    FakeFtpServer server;
+    ASSERT_TRUE(server.Start());
+    server.AddLoginReplies();
+    server.SetDownloadPlan("LIST", FakeFtpServer::DownloadPlan{});
+    FakeFtpServer::UploadPlan broken;
+    broken.FinalReply = "451 Local error in processing\r\n";
+    server.SetUploadPlan("STOR a.bin", broken);
+    QTemporaryDir local;
+    WriteFile(local.path() + "/a.bin", RandomBytes(50000, 4));
+    WriteFile(local.path() + "/b.bin", RandomBytes(50000, 5));
+    WalkHost h;
+    h.Local = local.path();
+    TWatchedStatus status(h);
+    h.Walk->Progress = &status;
+    h.Ftp.OnProgress = [&](TCustomFtpCli&, qint64 count, bool& abort) { h.Walk->EngineProgress(count, abort); };
+    ASSERT_TRUE(h.Connect(server.Port(), "u", "p"));
+    h.Prompter.AnswerDialog(true);
+    ASSERT_TRUE(h.Walk->UploadSelected({local.path() + "/a.bin", local.path() + "/b.bin"}));
+    EXPECT_EQ(h.Walk->ItemsDone(), (QList<bool>{false, true}));
+    ASSERT_EQ(status.TimeLines.size(), 2);
+    EXPECT_EQ(S(status.TimeLines[0]), "Copying failed: 451 Local error in processing");
+    EXPECT_FALSE(status.TimeLines[1].startsWith("Copying failed")) << S(status.TimeLines[1]);
+    // Still connected: nothing more to tell than the log says.
+    EXPECT_EQ(h.Prompter.Asked.size(), 1);
 }
 
 // Reading a list is not a transfer: its bytes never reach the status window
