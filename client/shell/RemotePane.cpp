@@ -1,5 +1,6 @@
 #include "RemotePane.h"
 
+#include "FtpAddress.h"
 #include "Ftpcli.h"
 #include "ListCommands.h"
 #include "MainActions.h"
@@ -142,7 +143,8 @@ TRemotePane::TRemotePane(const TMainActions& actions, RemoteListModel& files, TR
     // list, also activates that entry: the second signal of the same key
     // press goes nowhere again.
     const auto go = [this](const QString& path) {
-        if (m_updatingPathBox || !m_ftp.Connected() || path == m_wentTo)
+        // An address ("ftpes://host/dir") connects even when no session is open.
+        if (m_updatingPathBox || (!m_ftp.Connected() && !TFtpAddress::IsAddress(path)) || path == m_wentTo)
             return;
         m_session.GoPath(path);
         m_wentTo = path;

@@ -268,6 +268,21 @@ TEST_F(MainFlowTest, EveryWayInKeepsTheSchemeOfTheAddress)
         << Prompt.Asked[1].Text.toStdString();
 }
 
+// An address typed into the remote path box connects with no session open too.
+TEST_F(MainFlowTest, AnAddressInThePathBoxConnectsWhileDisconnected)
+{
+    FakeFtpServer target;
+    StartFake(target, UnixLine(false, 1, "x"));
+    OpenWindow();
+    ASSERT_FALSE(W().RuzIveDarezi().Connected());
+    auto* box = Child<QComboBox>(&W(), "PathComboBox");
+    box->lineEdit()->selectAll();
+    box->lineEdit()->insert(QString("ftp://bob:s3cret@127.0.0.1:%1/").arg(target.Port()));
+    PressKey(box, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return W().RuzIveDarezi().Connected() && !target.Commands().isEmpty(); }, 10000));
+    EXPECT_QEQ(target.Commands().first(), "USER bob");
+}
+
 // With no group yet, Finish is refused and the wizard stays open with what
 // was typed; a group made there takes the server. The next wizard starts empty.
 TEST_F(MainFlowTest, WizardRefusalKeepsItsInputAndEachWizardStartsEmpty)
