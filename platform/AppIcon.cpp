@@ -1,7 +1,6 @@
 #include "AppIcon.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
@@ -40,28 +39,20 @@ QIcon ClientIcon()
         p.drawRect(QRectF(25, 12, 18, 27));
         p.setBrush(QColor("#8fb8ee"));
         p.drawRect(QRectF(5, 8, 38, 3));
-        QPainterPath right; // M8 20 h10 v-4 l6 7 l-6 7 v-4 h-10 z
-        right.moveTo(8, 20);
-        right.lineTo(18, 20);
-        right.lineTo(18, 16);
-        right.lineTo(24, 23);
-        right.lineTo(18, 30);
-        right.lineTo(18, 26);
-        right.lineTo(8, 26);
-        right.closeSubpath();
-        p.setBrush(QColor("#2e9e44"));
-        p.drawPath(right);
-        QPainterPath left; // M40 30 h-10 v-4 l-6 7 l6 7 v-4 h10 z
-        left.moveTo(40, 30);
-        left.lineTo(30, 30);
-        left.lineTo(30, 26);
-        left.lineTo(24, 33);
-        left.lineTo(30, 40);
-        left.lineTo(30, 36);
-        left.lineTo(40, 36);
-        left.closeSubpath();
-        p.setBrush(QColor("#e07a1f"));
-        p.drawPath(left);
+        // A file going each way between the two panes.
+        const auto arrow = [&p](const QColor& colour, qreal x0, qreal dir, qreal y) {
+            const qreal d = dir;
+            p.setBrush(colour);
+            p.drawPolygon(QPolygonF({{x0, y},
+                                     {x0 + d * 10, y},
+                                     {x0 + d * 10, y - 4},
+                                     {x0 + d * 16, y + 3},
+                                     {x0 + d * 10, y + 10},
+                                     {x0 + d * 10, y + 6},
+                                     {x0, y + 6}}));
+        };
+        arrow(QColor("#2e9e44"), 8, 1, 20);
+        arrow(QColor("#e07a1f"), 40, -1, 30);
     });
 }
 

@@ -515,6 +515,14 @@ TEST_F(ProxyWalkTest, ServerGoneStopsTheWalk)
     const QString text = h.Prompter.Asked.last().Text;
     EXPECT_TRUE(text.startsWith("The download stopped: the connection to 127.0.0.1 was lost and could not be restored ("))
         << S(text);
-    EXPECT_TRUE(text.contains("\nDone completely: 2 of 6 selected items (2 files).\n")) << S(text);
-    EXPECT_TRUE(text.contains("\nIncomplete local file: " + local.path() + "/" + cut[0] + " (")) << S(text);
+    // On loopback the cut file may have come down whole with its final reply
+    // before the cut: then it counts, and no file is named incomplete.
+    if (ReadFile(local.path() + "/" + cut[0]) == ReadFile(Server.Root() + "/" + cut[0]) &&
+        text.contains("(3 files)")) {
+        EXPECT_TRUE(text.contains("\nDone completely: 2 of 6 selected items (3 files).\n")) << S(text);
+        EXPECT_TRUE(text.contains("\nNo file was left incomplete.")) << S(text);
+    } else {
+        EXPECT_TRUE(text.contains("\nDone completely: 2 of 6 selected items (2 files).\n")) << S(text);
+        EXPECT_TRUE(text.contains("\nIncomplete local file: " + local.path() + "/" + cut[0] + " (")) << S(text);
+    }
 }
