@@ -484,8 +484,8 @@ TEST_F(PyFtpdTest, ASecondRunDuringAWaitIsRefusedAndTheFirstKeepsItsCopy)
         const bool afterHangUp = QByteArray(k.what).startsWith("pause");
         CutProxy proxy;
         ASSERT_TRUE(proxy.Start(Server.Port()));
-        if (k.cut)
-            proxy.CutAt("RETR", 1, "1");
+        if (k.cut) // before the RETR goes through: on loopback a cut after its opening reply may come too late
+            proxy.CutAt("RETR", 1);
         QTemporaryDir local;
         TMemoryDialup dialup;
         dialup.Entries.append(TDialEntry{"MyISP", "pppoe", "", "", false, ""});
