@@ -109,8 +109,14 @@ void TFTPMainForm::CopyURL1Click()
         Prompt().MessageBox("Select one file or directory", ErrorCaption, mbOk, miInformation);
         return;
     }
+    // The address of a TLS session names its scheme, so pasting it back into
+    // Easy connect or a host field never opens a plain connection.
+    const TFtpTlsMode tls = m_ftp->TlsMode();
+    const QString scheme = tls == ftpTlsExplicit ? QStringLiteral("ftpes://")
+                           : tls == ftpTlsImplicit ? QStringLiteral("ftps://")
+                                                   : QString();
     QApplication::clipboard()->setText(
-        TListCommands::UrlText(m_ftp->HostName(), m_session->PathText(), m_serverFiles->Caption(rows.first())));
+        scheme + TListCommands::UrlText(m_ftp->HostName(), m_session->PathText(), m_serverFiles->Caption(rows.first())));
 }
 
 void TFTPMainForm::SelectAll1Click() { m_remotePane->SelectAll(); }

@@ -12,6 +12,8 @@
 #include "TextFile.h"
 #include "VsftpdServer.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -396,7 +398,13 @@ TEST_F(MainFlowTest, EasyConnectSpeaksTlsWithRealServers)
         A("ConnectAction")->trigger();
         ASSERT_TRUE(w.RuzIveDarezi().Connected()) << Log().join('\n').toStdString();
         EXPECT_EQ(w.RuzIveDarezi().TlsMode(), implicit ? ftpTlsImplicit : ftpTlsExplicit);
-        EXPECT_GE(RowOf("seen.txt"), 0);
+        ASSERT_GE(RowOf("seen.txt"), 0);
+        // Copy URL keeps the scheme, so the address pasted back speaks TLS again.
+        W().SelectRemoteRows({RowOf("seen.txt")});
+        A("CopyURLAction")->trigger();
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_TRUE(copied.startsWith(implicit ? "ftps://localhost/" : "ftpes://localhost/")) << copied.toStdString();
+        EXPECT_TRUE(copied.endsWith("/seen.txt")) << copied.toStdString();
         ASSERT_EQ(Prompt.Asked.size(), 2);
         EXPECT_QEQ(Prompt.Asked[1].Caption, "Unknown certificate");
         EXPECT_EQ(Prompt.Asked[1].Default, mrNo);
