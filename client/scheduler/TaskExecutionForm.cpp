@@ -133,7 +133,8 @@ void TTaskExecutionForm::Progress(qint64 count)
     const double speed = count * 1000.0 / ms;  // bytes per second
     m_speedLabel->setText(QString("Speed: %1 KB/s").arg(speed / 1024.0, 0, 'f', 2));
     if (speed > 0) {
-        const qint64 left = qint64((m_size - count) / speed);
+        // More than the listed size may come (a file that grew): no time is left then.
+        const qint64 left = qMax<qint64>(0, qint64((m_size - count) / speed));
         m_timeLabel->setText(QString("Time: %1:%2").arg(left / 60).arg(left % 60, 2, 10, QChar('0')));
     }
 }

@@ -638,3 +638,23 @@ TEST_F(SchedulerWindowTest, RunsNeverOverlapAndFollowTheirCollection)
     EXPECT_FALSE(s.Tables().Collections[1].Enabled);
     EXPECT_EQ(Prompt.Unanswered(), 0);
 }
+
+// More bytes than the listed size (a file that grew meanwhile) leave no time,
+// never a negative one.
+TEST(TaskExecutionFormTest, TimeLeftNeverGoesBelowZero)
+{
+    TFakeClock clock;
+    clock.SetTickMs(1000);
+    TClock::SetInstance(&clock);
+    const std::unique_ptr<void, void (*)(void*)> restore(&clock, [](void*) { TClock::SetInstance(nullptr); });
+    TTaskExecutionForm form;
+    auto* time = form.findChild<QLabel*>("TimeLabel");
+    ASSERT_NE(time, nullptr);
+    form.Runner().OnFileStart("/pub/f.bin", "/tmp/f.bin", 1000);
+    clock.SetTickMs(11000);
+    form.Runner().OnProgress(500); // 50 bytes a second, 10 s left
+    EXPECT_EQ(time->text().toStdString(), "Time: 0:10");
+    clock.SetTickMs(21000);
+    form.Runner().OnProgress(2000); // 100 bytes a second, 1000 bytes over
+    EXPECT_EQ(time->text().toStdString(), "Time: 0:00");
+}
