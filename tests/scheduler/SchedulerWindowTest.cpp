@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <memory>
+
 using flow::MainFlowTest;
 
 namespace {
