@@ -426,6 +426,12 @@ void TProjectsPane::DeleteButtonClick()
 
 void TProjectsPane::UploadProjectButtonClick()
 {
+    if (m_uploading) {
+        // One upload at a time on the session: a second would interleave its commands.
+        m_host.Prompt().MessageBox("A project is being uploaded. Another upload can start when it has ended.",
+                                   "Error!", mbOk, miInformation);
+        return;
+    }
     QStringList projects;
     for (int r = 0; r < m_model.rowCount(); ++r)
         projects << m_model.item(r)->text();

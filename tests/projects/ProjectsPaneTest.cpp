@@ -382,11 +382,13 @@ TEST_F(ProjectsPaneTest, NamesWithParenthesesGoUpAndTheListIsReadAfterwards)
     EXPECT_TRUE(ProjectNode::IsFile(*project->child(1)));
     EXPECT_EQ(S(ProjectNode::Name(*project->child(1))), "top (2).txt");
 
-    // Deleting while the upload runs is refused; afterwards it works.
+    // Deleting, or a second upload, while the upload runs is refused;
+    // afterwards deleting works.
     QFile::remove(Platform::ProgramFile("My Home Page.htm"));
     Host.DuringTransfer = [&] {
         Select(project);
         Pane->DeleteButtonClick();
+        Pane->UploadProjectButtonClick();
     };
     Host.Prompter.Clear();
     Host.Prompter.AnswerDialogWith([](QDialog& dlg) {
@@ -403,7 +405,9 @@ TEST_F(ProjectsPaneTest, NamesWithParenthesesGoUpAndTheListIsReadAfterwards)
     EXPECT_EQ(ReadFile(server.Root() + "/Program Files (x86)/photo (1).jpg"),
               ReadFile(d + "/Program Files (x86)/photo (1).jpg"));
     EXPECT_EQ(ReadFile(server.Root() + "/top (2).txt"), ReadFile(d + "/top (2).txt"));
-    EXPECT_EQ(Messages(), QStringList(2, "A project is being uploaded. Items can be deleted when the upload has ended."));
+    const QStringList refusals = {"A project is being uploaded. Items can be deleted when the upload has ended.",
+                                  "A project is being uploaded. Another upload can start when it has ended."};
+    EXPECT_EQ(Messages(), refusals + refusals);
     EXPECT_EQ(Pane->Model().rowCount(), 1);
     // The list shows the folder as the upload left it.
     EXPECT_EQ(Host.Captions(), QStringList({"Program Files (x86)", "top (2).txt"}));
