@@ -178,7 +178,7 @@ bool TProjectUpload::Walk(QStandardItem* parent, TProjectUploadMode mode)
 bool TProjectUpload::UploadFileNode(const QStandardItem& node, TProjectUploadMode mode)
 {
     QString name, path;
-    ProjectNode::Parts(node, name, path);
+    ProjectNode::NameAndPath(node, name, path);
     if (name.isEmpty()) {
         // Never "STOR " without a name.
         m_host.Log("A project file without a name is skipped: " + path);

@@ -68,6 +68,15 @@ QString Unescaped(const QString& text)
     return out;
 }
 
+// A tree node as the pane shows it: not edited in place, and a drop target.
+QStandardItem* Bare(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setDropEnabled(true);
+    return item;
+}
+
 } // namespace
 
 bool IsFile(const QStandardItem& item)
@@ -76,7 +85,7 @@ bool IsFile(const QStandardItem& item)
     return kind.isValid() ? kind.toInt() == nkFile : ProjectText::IsFileNode(item.text());
 }
 
-void Parts(const QStandardItem& item, QString& name, QString& path)
+void NameAndPath(const QStandardItem& item, QString& name, QString& path)
 {
     path.clear();
     if (item.data(KindRole).isValid()) {
@@ -90,7 +99,7 @@ void Parts(const QStandardItem& item, QString& name, QString& path)
 QString Name(const QStandardItem& item)
 {
     QString name, path;
-    Parts(item, name, path);
+    NameAndPath(item, name, path);
     return name;
 }
 
@@ -110,9 +119,7 @@ void Set(QStandardItem& item, bool file, const QString& name, const QString& pat
 
 QStandardItem* New(bool file, const QString& name, const QString& path)
 {
-    auto* item = new QStandardItem;
-    item->setEditable(false);
-    item->setDropEnabled(true);
+    QStandardItem* item = Bare(QString());
     Set(*item, file, name, path);
     return item;
 }
@@ -124,7 +131,7 @@ QString StoredText(const QStandardItem& item)
     // begins like a marked line.
     const QString text = item.text();
     QString name, path;
-    Parts(item, name, path);
+    NameAndPath(item, name, path);
     if (!name.contains('(') && !text.startsWith(' ') && !text.startsWith('\t') && !text.startsWith(FolderMark) &&
         !text.startsWith(FileMark))
         return text;
@@ -144,10 +151,7 @@ QStandardItem* FromStoredText(const QString& text)
         if (p > 0 && rest[p - 1] == ' ' && rest.endsWith(')') && ProjectText::Split(rest, name, path))
             return New(true, Unescaped(name), path);
     }
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setDropEnabled(true);
-    return item;
+    return Bare(text);
 }
 
 } // namespace ProjectNode

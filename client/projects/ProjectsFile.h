@@ -44,7 +44,7 @@ enum TKind { nkFolder = 1, nkFile = 2 };
 
 bool IsFile(const QStandardItem& item);
 // A file node's name and local path; a folder's whole name and no path.
-void Parts(const QStandardItem& item, QString& name, QString& path);
+void NameAndPath(const QStandardItem& item, QString& name, QString& path);
 QString Name(const QStandardItem& item);
 // Gives a node its kind and parts: its text, and the roles when the name
 // holds "(".

@@ -8,6 +8,7 @@
 #include "ProjectsFile.h"
 #include "RemoteSession.h"
 #include "SessionHost.h"
+#include "TextFile.h"
 #include "UploadWizardForm.h"
 #include "UrlOpener.h"
 
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
@@ -293,12 +293,8 @@ bool TProjectsPane::SaveProjects(QString* why) const
 {
     const QString path = Platform::ProgramFile("projects.dat");
     QString reason = m_keepFile;
-    if (reason.isEmpty()) {
-        QSaveFile f(path);
-        const QByteArray bytes = ProjectsFile::Write(m_model);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            reason = f.errorString();
-    }
+    if (reason.isEmpty())
+        reason = TextFile::WriteBytes(path, ProjectsFile::Write(m_model));
     if (!reason.isEmpty() && why)
         *why = reason;
     return reason.isEmpty();
@@ -398,7 +394,7 @@ void TProjectsPane::EditProjButtonClick()
     // The kind stays the one the node had: a name may hold "(".
     const bool isFile = ProjectNode::IsFile(*sel);
     QString name, path;
-    ProjectNode::Parts(*sel, name, path);
+    ProjectNode::NameAndPath(*sel, name, path);
     m_editForm->SetNode(isFile, name, path, !isFile && !sel->parent());
     if (m_host.Prompt().ExecModal(*m_editForm) != QDialog::Accepted)
         return;

@@ -77,6 +77,9 @@ public:
     // it holds or anonymous; a scheme this program does not speak is refused
     // with a message.
     void ConnectAddress(const QString& text);
+    // An address that names a scheme this program does not speak: said in
+    // the log and a box, the log in front.
+    void RefuseAddress(const QString& why);
     void Back();
     void Forward();
     void TreeDoubleClick(const QModelIndex& index);
@@ -125,9 +128,6 @@ Q_SIGNALS:
     void TreeSelectionChanged(const QModelIndex& index);
 
 private:
-    // An address that names a scheme this program does not speak: said in
-    // the log and a box, the log in front.
-    void RefuseAddress(const QString& why);
     void HandleStateChange();
     void HandleDisplay(QString& msg);
     void HandleError(QString& msg);

@@ -72,9 +72,7 @@ void TFTPMainForm::Easyconnect1Click()
     switch (TFtpAddress::Parse(m_easyForm->Url(), a, &why)) {
     case TFtpAddress::arOk: break;
     case TFtpAddress::arUnknownScheme:
-        Log(why);
-        IPrompt::Instance().MessageBox(why, ErrorCaption);
-        ShowPage("Messages");
+        m_session->RefuseAddress(why);
         return;
     case TFtpAddress::arBadPort:
         IPrompt::Instance().MessageBox("Connection error. Try again. ", ErrorCaption);

@@ -173,7 +173,10 @@ bool TTransferWalk::SettleFile(bool ok, bool attempted, TGoOn how, const TFileAt
     if (ftp.Connected() && !m_walk->Lost())
         return false;
     if (file.Upload) {
-        m_unfinished = "Possibly incomplete on the server: " + file.RemotePath;
+        // A new upload under a temporary name sent its data to the hidden name.
+        const QString sent = how == goUpload && ftp.TempUpload() ? TFtpClient::TempUploadName(file.RemoteName)
+                                                                 : file.RemoteName;
+        m_unfinished = "Possibly incomplete on the server: " + Paths::Join(ftp.HostDirName(), sent);
     } else if (QFileInfo::exists(file.LocalPath)) {
         const qint64 have = QFileInfo(file.LocalPath).size();
         m_unfinished = file.Size > 0
@@ -351,10 +354,7 @@ bool TTransferWalk::UploadFile(bool flag, const QString& path)
         attempted = true;
         ok = m_session.CommandHelper(ftp.Put());
     }
-    // A new upload under a temporary name sends its data to the hidden name.
-    const QString sent = goOn == goUpload && ftp.TempUpload() ? TFtpClient::TempUploadName(ftp.HostFileName())
-                                                              : ftp.HostFileName();
-    SettleFile(ok, attempted, goOn, {true, path, Paths::Join(ftp.HostDirName(), sent), size});
+    SettleFile(ok, attempted, goOn, {true, path, ftp.HostFileName(), size});
     if (Progress)
         Progress->FileDone(size);
     return flag;
@@ -702,8 +702,7 @@ bool TTransferWalk::TransferFile(const TFileTransfer& t)
     else
         ok = t.Resume ? ftp.RestGet() : ftp.Get();
     const TGoOn how = up ? (t.Resume ? goNot : goUpload) : goDownload;
-    const QString sent = how == goUpload && ftp.TempUpload() ? TFtpClient::TempUploadName(t.RemoteName) : t.RemoteName;
-    ok = SettleFile(ok, true, how, {up, t.LocalPath, Paths::Join(ftp.HostDirName(), sent), size});
+    ok = SettleFile(ok, true, how, {up, t.LocalPath, t.RemoteName, size});
     m_fileRequest = false;
     m_session.CommandHelper(ok);
     if (Progress)

@@ -150,7 +150,7 @@ private:
     struct TFileAt {
         bool Upload = false;
         QString LocalPath;
-        QString RemotePath; // where the data went on the server
+        QString RemoteName; // the file's name in the server folder
         qint64 Size = 0;    // listed or local size; 0 when not known
     };
     bool SettleFile(bool ok, bool attempted, TGoOn how, const TFileAt& file);

@@ -156,7 +156,7 @@ TEST(ProjectsFileTest, NamesHoldingParenthesesKeepTheirKindThroughTheFile)
     for (size_t i = 0; i < std::size(nodes); ++i) {
         const Node& n = nodes[i];
         QString name, path;
-        ProjectNode::Parts(*order[qsizetype(i)], name, path);
+        ProjectNode::NameAndPath(*order[qsizetype(i)], name, path);
         EXPECT_EQ(ProjectNode::IsFile(*order[qsizetype(i)]), n.file) << n.line.constData();
         EXPECT_EQ(S(name), S(n.name)) << n.line.constData();
         EXPECT_EQ(S(path), S(n.path)) << n.line.constData();
